@@ -33,8 +33,7 @@ void Wipe(std::u16string& s) {
 }
 
 void RunAttempt(const std::shared_ptr<ConnectAttempt>& attempt) {
-    SQLRETURN rc = SQLDriverConnectW(attempt->dbc.Get(), nullptr, ado::W(attempt->connectionString),
-                                     SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc = ado::DriverConnect(attempt->dbc.Get(), attempt->connectionString);
     std::lock_guard lock(attempt->mutex);
     Wipe(attempt->connectionString);
     attempt->rc = rc;

@@ -1,5 +1,7 @@
 #include "ado/Odbc.h"
 
+#include <algorithm>
+
 #include "text/Cp950.h"
 
 namespace ado {
@@ -42,6 +44,18 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
     }
     if (message.empty()) message = "The driver reported an error without a diagnostic record.";
     return EDatabaseError(Scrub(std::move(message), secrets), firstState);
+}
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {
+    std::string narrow = text::Utf16ToUtf8(connectionString);
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
+                                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    std::fill(narrow.begin(), narrow.end(), '\0');
+    // Without it psqlODBC, connected through its narrow entry point, reports text columns as
+    // narrow types. A driver that knows no such attribute refuses it; that changes nothing.
+    if (Succeeded(rc))
+        SQLSetConnectAttrW(dbc, SQL_ATTR_ANSI_APP, reinterpret_cast<SQLPOINTER>(SQL_AA_FALSE), 0);
+    return rc;
 }
 
 OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {

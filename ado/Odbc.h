@@ -33,6 +33,12 @@ std::string Scrub(std::string text, const Secrets& secrets);
 EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view context,
                                const Secrets& secrets = {});
 
+// SQLDriverConnect with the connection string as UTF-8, without prompting. unixODBC finds DSN,
+// DRIVER and FILEDSN in a wide string by keeping each unit's low byte only, so the narrow entry
+// point is the one where it reads what was composed. On success the driver is told that the
+// application is a Unicode one, as the wide entry point would have told it.
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString);
+
 // A move-only owner of one ODBC handle; freeing never throws.
 class OdbcHandle {
   public:
