@@ -20,6 +20,7 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
                                const Secrets& secrets) {
     std::string message(context);
     std::string firstState;
+    std::vector<std::string> records;
     if (handle != SQL_NULL_HANDLE) {
         for (SQLSMALLINT i = 1;; ++i) {
             SQLWCHAR state[6] = {};
@@ -38,8 +39,12 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
             const std::string text = text::Utf16ToUtf8(
                 std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n));
             if (firstState.empty()) firstState = st;
+            // Drivers and the driver manager may each post the same record.
+            const std::string record = "[" + st + "] " + text;
+            if (std::find(records.begin(), records.end(), record) != records.end()) continue;
+            records.push_back(record);
             if (!message.empty()) message += message.size() == context.size() ? ": " : "; ";
-            message += "[" + st + "] " + text;
+            message += record;
         }
     }
     if (message.empty()) message = "The driver reported an error without a diagnostic record.";

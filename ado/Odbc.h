@@ -29,7 +29,7 @@ using Secrets = std::vector<std::string>;
 std::string Scrub(std::string text, const Secrets& secrets);
 
 // Every diagnostic record of handle as one error: SQLSTATE of the first record, the messages
-// joined by "; ", prefixed by context when given, secrets scrubbed.
+// joined by "; ", each distinct record once, prefixed by context when given, secrets scrubbed.
 EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view context,
                                const Secrets& secrets = {});
 
