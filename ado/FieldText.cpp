@@ -629,7 +629,9 @@ bool MatchPattern(const std::u16string& pattern, const std::u16string& t, size_t
                 }
                 [[fallthrough]];
             default:
-                if (IsBlank(c)) {
+                if (IsDirectionMark(c)) {
+                    // Part of how the pattern shows, not of what is typed ("d\u200f/M\u200f/yyyy").
+                } else if (IsBlank(c)) {
                     skipBlanks();
                 } else {
                     // A separator: matched literally, blanks around it free.

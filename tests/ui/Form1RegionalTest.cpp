@@ -50,7 +50,11 @@ class Form1RegionalTest : public QObject {
     QString Cell(int row, int column) const {
         return Model()->index(row, column).data().toString();
     }
-    std::string T(const std::string& base) const { return "regional_" + base + "_" + b.name; }
+    // Runs in each session locale at the same time: the tables differ by locale too.
+    std::string T(const std::string& base) const {
+        return "regional_" + base + "_" + QLocale::system().name().toLower().toStdString() + "_" +
+               b.name;
+    }
     void Setup(const std::vector<std::string>& statements) {
         TADOConnection c;
         c.SetConnectionString(AnsiToWide(b.OdbcText()));

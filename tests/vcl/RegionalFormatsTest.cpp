@@ -195,6 +195,24 @@ TEST(RegionalFormats, OneRowOfEveryKindInEveryLocale) {
     }
 }
 
+// Every locale that Qt knows: patterns with direction marks (Arabic "d\u200f/M\u200f/yyyy"),
+// other digits, separators and day periods still read back what they show.
+TEST(RegionalFormats, EveryQtLocaleReadsBackWhatItShows) {
+    CLocale restore;
+    std::vector<std::pair<TFieldDef, TValue>> values = EdgeValues();
+    for (const Column& c : RowColumns()) values.push_back({c.def, c.value});
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    EXPECT_GT(locales.size(), 500);
+    for (const QLocale& locale : locales) {
+        FormatSettings = vcl::FormatSettingsOf(locale);
+        for (const auto& [def, value] : values)
+            ExpectRoundTrip(
+                def, value,
+                locale.name().toStdString() + " '" + Utf8(FormatFieldValue(def, value)) + "'");
+    }
+}
+
 // Typed forms beyond the shown ones: ASCII digits where the locale has its own, the minus sign
 // and direction marks as right-to-left text carries them, blanks of the locale around a value.
 TEST(RegionalFormats, TypedTextInThePersianLocale) {
