@@ -3,7 +3,9 @@
 #include <string>
 
 // Regional formats used to show and parse field values. The GUI layer fills the global from the
-// session's locale at start-up; the defaults are those of the C locale.
+// session's locale at start-up. The defaults are numeric ("." and ",", ISO dates, 24-hour
+// times); a session in the C locale keeps the date and time ones, as its own date spells the
+// month.
 // Date and time patterns use the letters y, M, d, H, h, m, s, z and AP/ap as in Qt's QLocale
 // patterns; quoted text in '...' is literal.
 struct TFormatSettings {
