@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the grid over a table of $ROWS rows (default 1,000,000) on a throwaway PostgreSQL
-# server: the plain fetch, then the window. Usage: bench/grid-bench.sh [BUILD_DIR]
+# server: the plain fetch, then the window; with psqlODBC's defaults, then with
+# UseDeclareFetch=1;Fetch=10000. Usage: bench/grid-bench.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -19,11 +20,27 @@ from generate_series(1, $rows) i;
 analyze bench_rows;
 SQL
 
-export AS400_BENCH_DSN=$AS400_TEST_PG_DSN AS400_BENCH_USER=$AS400_TEST_PG_USER
+# The same server with psqlODBC fetching through a cursor in chunks.
+cat >>"$ODBCINI" <<INI
+
+[BENCH_GRID_DECLARE_FETCH]
+Driver=PostgreSQL Unicode
+Servername=$AS400_TEST_PG_HOST
+Port=$AS400_TEST_PG_PORT
+Database=$AS400_TEST_PG_DATABASE
+BoolsAsChar=0
+UseDeclareFetch=1
+Fetch=10000
+INI
+
+export AS400_BENCH_USER=$AS400_TEST_PG_USER
 export AS400_BENCH_PASSWORD=$AS400_TEST_PG_PASSWORD AS400_BENCH_TABLE=bench_rows
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-for run in 1 2 3; do
-    echo "-- run $run"
-    "$build/bench/GridBench" fetch
-    "$build/bench/GridBench" window
+for dsn in "$AS400_TEST_PG_DSN" BENCH_GRID_DECLARE_FETCH; do
+    export AS400_BENCH_DSN=$dsn
+    for run in 1 2 3; do
+        echo "-- $dsn, run $run"
+        "$build/bench/GridBench" fetch
+        "$build/bench/GridBench" window
+    done
 done
