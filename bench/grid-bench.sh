@@ -20,23 +20,14 @@ from generate_series(1, $rows) i;
 analyze bench_rows;
 SQL
 
-# The same server with psqlODBC fetching through a cursor in chunks.
-cat >>"$ODBCINI" <<INI
-
-[BENCH_GRID_DECLARE_FETCH]
-Driver=PostgreSQL Unicode
-Servername=$AS400_TEST_PG_HOST
-Port=$AS400_TEST_PG_PORT
-Database=$AS400_TEST_PG_DATABASE
-BoolsAsChar=0
-UseDeclareFetch=1
-Fetch=10000
-INI
+# shellcheck source=../scripts/lib/benchdsn.sh
+source "$root/scripts/lib/benchdsn.sh"
+add_bench_data_sources
 
 export AS400_BENCH_USER=$AS400_TEST_PG_USER
 export AS400_BENCH_PASSWORD=$AS400_TEST_PG_PASSWORD AS400_BENCH_TABLE=bench_rows
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-for dsn in "$AS400_TEST_PG_DSN" BENCH_GRID_DECLARE_FETCH; do
+for dsn in BENCH_DEFAULT BENCH_DECLARE_FETCH; do
     export AS400_BENCH_DSN=$dsn
     for run in 1 2 3; do
         echo "-- $dsn, run $run"

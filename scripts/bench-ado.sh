@@ -13,23 +13,10 @@ bench=$build/bench/ado_open_bench
 # shellcheck source=lib/odbcenv.sh
 source "$root/scripts/lib/odbcenv.sh"
 start_test_databases "$root"
+# shellcheck source=lib/benchdsn.sh
+source "$root/scripts/lib/benchdsn.sh"
+add_bench_data_sources
 cat >>"$ODBCINI" <<INI
-
-[BENCH_DEFAULT]
-Driver=PostgreSQL Unicode
-Servername=$AS400_TEST_PG_HOST
-Port=$AS400_TEST_PG_PORT
-Database=$AS400_TEST_PG_DATABASE
-BoolsAsChar=0
-
-[BENCH_DECLARE_FETCH]
-Driver=PostgreSQL Unicode
-Servername=$AS400_TEST_PG_HOST
-Port=$AS400_TEST_PG_PORT
-Database=$AS400_TEST_PG_DATABASE
-BoolsAsChar=0
-UseDeclareFetch=1
-Fetch=10000
 
 [BENCH_SQLITE_DEFAULT]
 Driver=SQLite3
