@@ -66,7 +66,10 @@ mirror=$(apt_mirror "$suite")
 [ -n "$mirror" ] || fail "no $suite archive in this machine's apt sources"
 say "debootstrap --variant=minbase $suite"
 t0=$(date +%s)
-debootstrap --variant=minbase "$suite" "$work/root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+# An archive reached over https needs the certificates inside the root too.
+include=()
+if apt_sources | grep -q '^https:'; then include=(--include=ca-certificates); fi
+debootstrap --variant=minbase "${include[@]}" "$suite" "$work/root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -20 "$work/debootstrap.log" >&2; fail "debootstrap"; }
 say "root made in $(($(date +%s) - t0)) s"
 r=$work/root
