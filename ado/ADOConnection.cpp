@@ -50,11 +50,15 @@ void RunAttempt(const std::shared_ptr<ConnectAttempt>& attempt) {
 
 TADOConnection::TADOConnection() : environment_(std::make_unique<ado::OdbcEnvironment>()) {}
 
+// A query that outlives its connection is left closed and without one.
 TADOConnection::~TADOConnection() {
-    try {
-        SetConnected(false);
-    } catch (...) {
+    for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) {
+        try {
+            q->SetConnection(nullptr);
+        } catch (...) {
+        }
     }
+    connection_.reset();
 }
 
 bool TADOConnection::Connected() const { return connection_ != nullptr; }
