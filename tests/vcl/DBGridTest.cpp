@@ -455,21 +455,19 @@ void DBGridTest::scrollBarMovesCurrentRecord() {
         return f.ds.RecNo() == recNo && bar->value() == recNo - 1 && inView() &&
                f.grid->SelectedIndex() == 1;
     };
-    auto where = [&] {
-        return qPrintable(QString("record %1, bar %2").arg(f.ds.RecNo()).arg(bar->value()));
-    };
-    QVERIFY2(at(1), where());
+    auto where = [&] { return QString("record %1, bar %2").arg(f.ds.RecNo()).arg(bar->value()); };
+    QVERIFY2(at(1), qPrintable(where()));
 
     // The arrows and the trough step the current record, by one and by a page.
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                       PartOf(bar, QStyle::SC_ScrollBarAddLine));
-    QVERIFY2(at(2), where());
+    QVERIFY2(at(2), qPrintable(where()));
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                       PartOf(bar, QStyle::SC_ScrollBarAddPage));
-    QVERIFY2(at(2 + page), where());
+    QVERIFY2(at(2 + page), qPrintable(where()));
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                       PartOf(bar, QStyle::SC_ScrollBarSubLine));
-    QVERIFY2(at(1 + page), where());
+    QVERIFY2(at(1 + page), qPrintable(where()));
 
     // Dragging the thumb moves nothing until it is let go; then its record becomes current.
     const QPoint thumb = PartOf(bar, QStyle::SC_ScrollBarSlider);
@@ -479,7 +477,7 @@ void DBGridTest::scrollBarMovesCurrentRecord() {
     QTest::mouseMove(bar, bottom);
     QCOMPARE(f.ds.RecNo(), 1 + page);
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, bottom);
-    QVERIFY2(at(100), where());
+    QVERIFY2(at(100), qPrintable(where()));
     // The top row is whole, the last row too; what is left below it stays blank.
     const int top = f.grid->rowAt(0);
     QCOMPARE(f.grid->rowViewportPosition(top), 0);
@@ -488,17 +486,17 @@ void DBGridTest::scrollBarMovesCurrentRecord() {
 
     // Keys and the wheel move the bar with the record.
     f.Key(Qt::Key_PageUp);
-    QVERIFY2(at(100 - page), where());
+    QVERIFY2(at(100 - page), qPrintable(where()));
     f.Key(Qt::Key_PageUp, Qt::ControlModifier);
-    QVERIFY2(at(1), where());
+    QVERIFY2(at(1), qPrintable(where()));
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
                       PartOf(bar, QStyle::SC_ScrollBarSubLine));
-    QVERIFY2(at(1), where());  // nothing above the first
+    QVERIFY2(at(1), qPrintable(where()));  // nothing above the first
     QWheelEvent down(QPointF(20, 20), f.grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                      QPoint(0, -2 * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.grid->viewport(), &down);
-    QVERIFY2(at(3), where());
+    QVERIFY2(at(3), qPrintable(where()));
     QVERIFY(TTestApplication::Instance()->errors.isEmpty());
 
     // The row being inserted counts as a row.
@@ -569,13 +567,13 @@ void DBGridTest::refusedWriteFromTheScrollBarRestoresTheView() {
                f.grid->InplaceEditor()->text() == "7";
     };
     auto state = [&] {
-        return qPrintable(QString("record %1 (want %2), top %3 (want %4), bar %5, errors %6")
-                              .arg(f.ds.RecNo())
-                              .arg(recNo)
-                              .arg(rows->value())
-                              .arg(top)
-                              .arg(bar->value())
-                              .arg(TTestApplication::Instance()->errors.join("|")));
+        return QString("record %1 (want %2), top %3 (want %4), bar %5, errors %6")
+            .arg(f.ds.RecNo())
+            .arg(recNo)
+            .arg(rows->value())
+            .arg(top)
+            .arg(bar->value())
+            .arg(TTestApplication::Instance()->errors.join("|"));
     };
     struct Move {
         const char* how;
