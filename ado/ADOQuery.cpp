@@ -1,6 +1,7 @@
 #include "ado/ADOQuery.h"
 
 #include "ado/Errors.h"
+#include "ado/HeapRelease.h"
 #include "ado/Odbc.h"
 #include "ado/OdbcFetch.h"
 #include "ado/OdbcRowWriter.h"
@@ -50,8 +51,11 @@ void TADOQuery::InternalOpen() {
             "Parameter object is improperly defined. Inconsistent or incomplete information was "
             "provided.",
             "07002");
+    ado::FixLargeBlockThreshold();
     ado::FetchedResult result =
         ado::ExecuteAndFetch(*connection_->Handle(), AnsiToWide(text), commandTimeout_);
+    // The statement is freed, and with it the driver's copy of the result.
+    ado::ReleaseFreedHeap();
     writer_.reset();
     if (lockType_ != ltReadOnly) {
         auto writer = TOdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_);

@@ -2,11 +2,13 @@
 // same driver. One measurement per process, so that the peak resident size is that run's own.
 //
 //   ado_open_bench prepare DSN ROWS   creates or reuses the table bench_rows with ROWS rows
-//   ado_open_bench ado DSN            opens "select * from bench_rows" through TADOQuery
+//   ado_open_bench ado DSN            opens "select * from bench_rows" through TADOQuery, closes
+//                                     it and opens it again
 //   ado_open_bench plain DSN          fetches the same rows with column-wise binding
 //
 // User and password come from AS400_TEST_PG_USER / AS400_TEST_PG_PASSWORD. Prints one line:
-// "<mode> rows=<n> wall=<seconds> peak_rss_mib=<MiB>".
+// "<mode> rows=<n> wall=<seconds> peak_rss_mib=<MiB>"; the ado mode adds the resident size after
+// the first open (rss_mib), the snapshot's live bytes and the peak of the second open alone.
 
 #include <sys/resource.h>
 
@@ -37,6 +39,30 @@ double PeakRssMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// A line "Key:   N kB" of /proc/self/status, in MiB; -1 when absent.
+double StatusMiB(const char* key) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    double mib = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
+            mib = std::atof(line + n + 1) / 1024.0;
+            break;
+        }
+    std::fclose(f);
+    return mib;
+}
+
+// Starts a new peak (VmHWM) from the current resident size; false where the kernel refuses.
+bool ResetPeak() {
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (f == nullptr) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 void Exec(const ado::OdbcConnection& c, const std::string& sql) {
@@ -174,8 +200,17 @@ int main(int argc, char** argv) {
             held = query.Snapshot()->MemoryUsage();
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("ado rows=%zu wall=%.3f peak_rss_mib=%.1f snapshot_mib=%.1f\n", rows, wall,
-                        PeakRssMiB(), static_cast<double>(held) / 1048576.0);
+            const double peak = PeakRssMiB();
+            const double resident = StatusMiB("VmRSS");
+            // The second open starts from what the first left behind.
+            query.Close();
+            const bool reset = ResetPeak();
+            query.Open();
+            const double second = reset ? StatusMiB("VmHWM") : -1;
+            std::printf(
+                "ado rows=%zu wall=%.3f peak_rss_mib=%.1f rss_mib=%.1f snapshot_mib=%.1f "
+                "second_peak_mib=%.1f\n",
+                rows, wall, peak, resident, static_cast<double>(held) / 1048576.0, second);
         } else {
             rows = PlainFetch(*connection.Handle());
             const double wall =

@@ -137,7 +137,7 @@ int Window(int argc, char** argv) {
         pages, Form1->ADOQuery1->RecNo(), total, at(0.5), at(0.99), steps.back());
 
     t.restart();
-    grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    grid->VertScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
     grid->viewport()->repaint();
     std::printf("window  scroll bar to the end %.2f ms (record %d)\n", Ms(t),
                 Form1->ADOQuery1->RecNo());

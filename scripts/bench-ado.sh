@@ -2,6 +2,8 @@
 # Starts the test databases, measures opening a 1,000,000-row table through TADOQuery against a
 # plain bulk fetch, on PostgreSQL (psqlODBC's defaults and UseDeclareFetch=1;Fetch=10000) and on
 # a SQLite file (sqliteodbc's defaults and StepAPI=1), stops them.
+# The ado lines also give the resident size after the open, the snapshot's live bytes and the
+# peak of a second open of the same query.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,6 +51,13 @@ for dsn in BENCH_DEFAULT BENCH_DECLARE_FETCH BENCH_SQLITE_DEFAULT BENCH_SQLITE_S
         printf '%s\n' "${out[@]}" | sed "s/^/$dsn /"
         wall=$(printf '%s\n' "${out[@]}" | sed 's/.*wall=\([0-9.]*\).*/\1/' | median)
         rss=$(printf '%s\n' "${out[@]}" | sed 's/.*peak_rss_mib=\([0-9.]*\).*/\1/' | median)
-        echo "$dsn $mode median wall=$wall s peak_rss=$rss MiB"
+        line="$dsn $mode median wall=$wall s peak_rss=$rss MiB"
+        if [ "$mode" = ado ]; then
+            for key in rss_mib snapshot_mib second_peak_mib; do
+                v=$(printf '%s\n' "${out[@]}" | sed "s/.*$key=\([0-9.-]*\).*/\1/" | median)
+                line="$line $key=$v"
+            done
+        fi
+        echo "$line"
     done
 done

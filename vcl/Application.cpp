@@ -8,6 +8,7 @@
 #include "ado/Errors.h"
 #include "ado/FormatSettings.h"
 #include "text/Cp950.h"
+#include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/LocaleFormats.h"
 #include "vcl/MessageFlags.h"
@@ -18,7 +19,15 @@ TApplication* Application = nullptr;
 int& TApplication::BeforeToolkit(int& argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     HoldToolkitMessages(argc > 0 ? argv[0] : nullptr);
-    return argc;
+    // The program takes no arguments, and the toolkit's own options (-reverse, -style,
+    // -qwindowtitle, -platform, -display…) must not change it either: the toolkit sees the
+    // program's name alone, which names the application and its window class. The platform
+    // and its display come from the environment.
+    static char fallbackName[] = "Project1";
+    toolkitArgv_[0] = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : fallbackName;
+    toolkitArgv_[1] = nullptr;
+    toolkitArgc_ = 1;
+    return toolkitArgc_;
 }
 
 namespace {
@@ -58,7 +67,11 @@ int ExecModal(QMessageBox& box) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeToolkit(argc, argv), argv) {
+int TApplication::toolkitArgc_ = 1;
+char* TApplication::toolkitArgv_[2] = {nullptr, nullptr};
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(BeforeToolkit(argc, argv), toolkitArgv_) {
     ReleaseToolkitMessages();
     Application = this;
     setQuitOnLastWindowClosed(false);
@@ -135,6 +148,7 @@ void TApplication::LoadFormatSettings(const QLocale& locale) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     std::string failure;
     try {
+        ExitBeforeClickFocus(receiver, event);
         return QApplication::notify(receiver, event);
     } catch (const EAbort&) {
         return false;

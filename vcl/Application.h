@@ -75,13 +75,20 @@ class TApplication : public QApplication {
     // Fills the data-access layer's regional formats from a locale.
     static void LoadFormatSettings(const QLocale& locale);
 
+    // Delivers an event; a failure that escapes its handler is shown in the error box. A click
+    // that would move the focus first lets the control that loses it settle (TExitControl); if
+    // that fails, the click is not delivered.
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
     // Runs before the QApplication base is built: the layout does its own scaling by the
-    // screen's pixels per inch, so the toolkit must not scale on top of it; and a display that
-    // cannot be opened ends the start with one line instead of an abort.
+    // screen's pixels per inch, so the toolkit must not scale on top of it; a display that cannot
+    // be opened ends the start with one line instead of an abort; and the toolkit gets the
+    // arguments it keeps for the application's life (toolkitArgc_, toolkitArgv_).
     static int& BeforeToolkit(int& argc, char** argv);
+
+    static int toolkitArgc_;
+    static char* toolkitArgv_[2];
 
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;

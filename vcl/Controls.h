@@ -12,3 +12,22 @@ int TextHeightOf(const QFont& font);
 
 // A font's character height in pixels, whether it was given in pixels or in points.
 int FontPixelHeight(const QFont& font);
+
+class QEvent;
+class QWidget;
+
+// A control that settles its pending input when the focus leaves it. DoExit runs before a mouse
+// press moves the focus from the control (or from a widget inside it) to another control; a
+// failure it raises keeps the focus where it is and the press is dropped.
+class TExitControl {
+  public:
+    virtual void DoExit() = 0;
+
+  protected:
+    ~TExitControl() = default;
+};
+
+// Before a spontaneous mouse press that will move the keyboard focus: runs DoExit of each
+// TExitControl that holds the focus and does not hold the press's target. Throws what DoExit
+// throws.
+void ExitBeforeClickFocus(QObject* receiver, QEvent* event);

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <exception>
 
@@ -211,10 +212,27 @@ class TDBGrid::InplaceEdit : public QLineEdit {
     TDBGrid* grid_;
 };
 
+// The vertical bar the grid shows: its position is the current row. It acts when it is released
+// (no tracking), so a drag moves the current record once.
+class TDBGrid::RecordBar : public QScrollBar {
+  public:
+    explicit RecordBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
+        setTracking(false);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    // Ends a press whose move failed: no repeated steps, no part drawn pressed.
+    void CancelPress() {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), QPointF(), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        mouseReleaseEvent(&release);
+    }
+};
+
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent),
       model_(new TDBGridModel(this)),
       link_(std::make_unique<Link>(this)),
+      recordBar_(new RecordBar(this)),
       editor_(new InplaceEdit(this)) {
     setHorizontalHeader(new TGridHeader(Qt::Horizontal, this));
     setVerticalHeader(new TGridHeader(Qt::Vertical, this));
@@ -226,8 +244,13 @@ TDBGrid::TDBGrid(QWidget* parent)
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
     setFocusPolicy(Qt::StrongFocus);
-    setHorizontalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerItem);
     setVerticalScrollMode(ScrollPerItem);
+    // The record bar takes the place of the view's own bar, which keeps scrolling the rows.
+    verticalScrollBar()->hide();
+    addScrollBarWidget(recordBar_, Qt::AlignTop);
+    connect(recordBar_, &QScrollBar::actionTriggered, this,
+            [this](int action) { RecordBarAction(action); });
 
     QHeaderView* titles = horizontalHeader();
     titles->setSectionsMovable(true);
@@ -245,15 +268,6 @@ TDBGrid::TDBGrid(QWidget* parent)
     indicator->setHighlightSections(false);
     indicator->setMinimumSectionSize(1);
     indicator->setSectionResizeMode(QHeaderView::Fixed);
-
-    // The scroll bar moves the current record with the rows it brings into view.
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            [this](int) { scrollAction_ = true; });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int) {
-        if (!scrollAction_) return;
-        scrollAction_ = false;
-        KeepCurrentInView();
-    });
 
     connect(titles, &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
     connect(titles, &QHeaderView::sectionMoved, this, [this] { PlaceEditor(); });
@@ -294,6 +308,8 @@ int TDBGrid::TitleRowHeight() const { return TextHeightOf(titleFont_) + 4; }
 int TDBGrid::VisibleRowCount() const {
     return std::max(1, viewport()->height() / DefaultRowHeight());
 }
+
+QScrollBar* TDBGrid::VertScrollBar() const { return recordBar_; }
 
 void TDBGrid::ApplyRowHeights() {
     verticalHeader()->setDefaultSectionSize(DefaultRowHeight());
@@ -351,7 +367,77 @@ void TDBGrid::LinkScrolled() { SyncCurrent(); }
 
 void TDBGrid::LinkRecordChanged() { model_->CurrentRecordChanged(); }
 
+void TDBGrid::UpdateRecordBar() {
+    const QSignalBlocker blocker(recordBar_);
+    recordBar_->setRange(0, std::max(model_->DataRowCount() - 1, 0));
+    recordBar_->setSingleStep(1);
+    recordBar_->setPageStep(VisibleRowCount());
+    if (!recordBar_->isSliderDown()) recordBar_->setValue(std::max(model_->CurrentRow(), 0));
+}
+
+// Steps and pages move the current record as the keys do; a released thumb makes the record at
+// its position current. The rows follow the current record.
+void TDBGrid::RecordBarAction(int action) {
+    const int row = model_->CurrentRow();
+    const int rows = model_->DataRowCount();
+    int target = row;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            target = row + 1;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            target = row - 1;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            target = row + VisibleRowCount();
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            target = row - VisibleRowCount();
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            target = 0;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            target = rows - 1;
+            break;
+        case QAbstractSlider::SliderMove:
+            target = recordBar_->sliderPosition();
+            break;
+        default:
+            break;
+    }
+    if (!failurePending_ && OpenDataSet() != nullptr && row >= 0 && rows > 0) {
+        const int top = verticalScrollBar()->value();
+        const int left = horizontalScrollBar()->value();
+        try {
+            MoveToRow(std::clamp(target, 0, rows - 1));
+        } catch (...) {
+            // The move did not happen (a refused write): the rows stay where they were.
+            verticalScrollBar()->setValue(top);
+            horizontalScrollBar()->setValue(left);
+            PlaceEditor();
+            RaiseLater(std::current_exception());
+        }
+    }
+    // The bar shows where the current record is, whatever was asked.
+    recordBar_->setSliderPosition(std::max(model_->CurrentRow(), 0));
+}
+
+void TDBGrid::RaiseLater(std::exception_ptr failure) {
+    failurePending_ = true;
+    QTimer::singleShot(0, this, [this, failure] {
+        failurePending_ = false;
+        recordBar_->CancelPress();
+        if (EditorMode())
+            editor_->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+        std::rethrow_exception(failure);
+    });
+}
+
 void TDBGrid::SyncCurrent() {
+    UpdateRecordBar();
     verticalHeader()->viewport()->update();
     if (OpenDataSet() == nullptr) {
         HideEditor();
@@ -386,18 +472,6 @@ void TDBGrid::MoveToRow(int viewRow) {
     }
     ds->SetRecNo(viewRow + 1);
     SyncCurrent();
-}
-
-void TDBGrid::KeepCurrentInView() {
-    const int current = model_->CurrentRow();
-    if (current < 0 || OpenDataSet() == nullptr) return;
-    const int top = rowAt(0);
-    if (top < 0) return;
-    const int last = std::min(model_->DataRowCount() - 1, top + VisibleRowCount() - 1);
-    if (current < top)
-        MoveToRow(top);
-    else if (current > last)
-        MoveToRow(last);
 }
 
 void TDBGrid::MoveToColumn(int column) {
@@ -641,23 +715,23 @@ bool TDBGrid::OwnsFocusWidget() const {
     return focus == this || focus == editor_;
 }
 
-// Leaving writes the pending text but posts nothing; an untouched new row goes. A failure
-// reaches the message loop once the focus change is over, and the focus comes back here.
-void TDBGrid::FocusLeft() {
+// Leaving writes the pending text but posts nothing; an untouched new row goes.
+void TDBGrid::DoExit() {
     TDataSet* ds = OpenDataSet();
     if (ds == nullptr) return;
+    WriteEditor();
+    if ((options_ & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified()) ds->Cancel();
+}
+
+// A click elsewhere has run DoExit before the focus moved (TApplication); any other focus change
+// cannot be undone, so a failure then reaches the message loop once the change is over, and the
+// focus comes back here.
+void TDBGrid::FocusLeft() {
+    if (OpenDataSet() == nullptr) return;
     try {
-        WriteEditor();
-        if ((options_ & dgCancelOnExit) && ds->State() == dsInsert && !ds->Modified()) ds->Cancel();
+        DoExit();
     } catch (...) {
-        std::exception_ptr failure = std::current_exception();
-        QTimer::singleShot(0, this, [this, failure] {
-            if (EditorMode())
-                editor_->setFocus(Qt::OtherFocusReason);
-            else
-                setFocus(Qt::OtherFocusReason);
-            std::rethrow_exception(failure);
-        });
+        RaiseLater(std::current_exception());
         return;
     }
     HideEditor();
@@ -843,13 +917,48 @@ void TDBGrid::changeEvent(QEvent* e) {
     }
 }
 
+// The wheel moves the current record, a row per notch, as the record bar's steps do; sideways it
+// scrolls the columns.
+void TDBGrid::wheelEvent(QWheelEvent* e) {
+    const int dy = e->angleDelta().y();
+    const int row = model_->CurrentRow();
+    if (dy == 0 || OpenDataSet() == nullptr || row < 0) {
+        QTableView::wheelEvent(e);
+        return;
+    }
+    e->accept();
+    wheelDelta_ += dy;
+    const int steps = wheelDelta_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelDelta_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0) MoveToRow(std::clamp(row - steps, 0, model_->DataRowCount() - 1));
+}
+
 void TDBGrid::scrollContentsBy(int dx, int dy) {
     QTableView::scrollContentsBy(dx, dy);
+    AlignToWholeSections();
     PlaceEditor();
+}
+
+// At the end of its range the view aligns the last column (row) with the far edge, which cuts the
+// first one shown; here the first one always starts at the indicator (the title row), and what
+// is left over at the far side stays blank.
+void TDBGrid::AlignToWholeSections() {
+    bool moved = false;
+    const std::pair<QHeaderView*, QScrollBar*> axes[] = {
+        {horizontalHeader(), horizontalScrollBar()}, {verticalHeader(), verticalScrollBar()}};
+    for (const auto& [header, bar] : axes) {
+        if (bar->maximum() <= 0 || bar->value() != bar->maximum()) continue;
+        const int before = header->offset();
+        header->setOffsetToSectionPosition(bar->value());
+        moved = moved || header->offset() != before;
+    }
+    if (moved) viewport()->update();
 }
 
 void TDBGrid::updateGeometries() {
     QTableView::updateGeometries();
+    AlignToWholeSections();
+    UpdateRecordBar();
     PlaceEditor();
 }
 

@@ -2,9 +2,13 @@
 
 #include <QFont>
 #include <QTableView>
+#include <exception>
 #include <memory>
 
+#include "vcl/Controls.h"
+
 class QLineEdit;
+class QScrollBar;
 class TDataSource;
 class TDataSet;
 class TDBGridModel;
@@ -21,7 +25,11 @@ using TDBGridOptions = unsigned;
 // The data-aware grid: shows the dataset of its data source and drives it. The columns are built
 // anew from the fields each time the dataset opens; every move to another row goes through the
 // dataset, which settles a changed row first.
-class TDBGrid : public QTableView {
+//
+// The vertical scroll bar shows the current record's number within the record count and moves
+// the current record; the rows follow the current record. Horizontal scrolling moves by whole
+// columns.
+class TDBGrid : public QTableView, public TExitControl {
     Q_OBJECT
   public:
     explicit TDBGrid(QWidget* parent = nullptr);
@@ -51,6 +59,13 @@ class TDBGrid : public QTableView {
     void SetSelectedIndex(int column);
     // Rows that fit in the data area.
     int VisibleRowCount() const;
+    // The vertical scroll bar as the grid draws it: position = current row, range = the rows.
+    // (The view's own verticalScrollBar() only scrolls the rows and is never shown.)
+    QScrollBar* VertScrollBar() const;
+
+    // Leaving the grid: writes the pending cell text and drops an untouched new row. Throws what
+    // the write throws (a text that cannot be converted), the editor keeping its text.
+    void DoExit() override;
 
     int DefaultRowHeight() const;
     int TitleRowHeight() const;
@@ -67,6 +82,7 @@ class TDBGrid : public QTableView {
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -76,6 +92,7 @@ class TDBGrid : public QTableView {
     friend class Link;
     class InplaceEdit;
     friend class InplaceEdit;
+    class RecordBar;
 
     TDataSet* OpenDataSet() const;
     // Dataset notifications.
@@ -87,12 +104,18 @@ class TDBGrid : public QTableView {
     void BuildColumns();
     void ApplyRowHeights();
     void UpdateScrollBarPolicy();
+    void AlignToWholeSections();
+    // The record bar follows the current record.
+    void UpdateRecordBar();
+    // A move asked for by the record bar, inside its signal.
+    void RecordBarAction(int action);
+    // A failure inside a focus change or a signal must not pass through the toolkit: it is raised
+    // again from a queued call, with the focus back in the grid.
+    void RaiseLater(std::exception_ptr failure);
     void SyncCurrent();
     // Moves to a view row through the dataset.
     void MoveToRow(int viewRow);
     void MoveToColumn(int column);
-    // After the scroll bar moved the rows, the current record follows into view.
-    void KeepCurrentInView();
     // Visual order of the columns; editableOnly keeps those whose field can be changed.
     std::vector<int> ColumnOrder(bool editableOnly) const;
     void TabMove(bool forward);
@@ -119,7 +142,9 @@ class TDBGrid : public QTableView {
     TDBGridModel* model_;
     std::unique_ptr<Link> link_;
     int currentColumn_ = 0;
-    bool scrollAction_ = false;
+    RecordBar* recordBar_;
+    int wheelDelta_ = 0;
+    bool failurePending_ = false;
     TDBGridOptions options_ = dgEditing | dgConfirmDelete | dgCancelOnExit;
     bool readOnly_ = false;
     InplaceEdit* editor_;

@@ -374,14 +374,12 @@ TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     }
     fs::copy_file(original / "as400-providers.ini", dir / "as400-providers.ini",
                   fs::copy_options::overwrite_existing);
-    // After an abandoned attempt the driver manager still serves new connections at once (a
-    // driver registered with Threading=3 holds it up: TimedCallTest.cpp).
+    // After an abandoned attempt the driver manager still serves new connections (how long a
+    // driver registered with Threading=3 holds them up is TimedCallTest.cpp's).
     TADOConnection c;
     c.SetConnectionString(AnsiToWide(pg.OdbcText()));
-    const auto start = Clock::now();
     c.Open();
     EXPECT_TRUE(c.Connected());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     // Let the abandoned attempt end (the listener's queue is reset when it closes).
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }

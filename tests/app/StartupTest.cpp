@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/Startup.h"
 #include "ui/Unit1.h"
@@ -34,6 +35,11 @@ struct StartRun {
     QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
     Qt::WindowModality boxModality = Qt::NonModal;
     int comDuringRun = 0;
+    // The toolkit's view of the start, when the form was first seen.
+    std::vector<std::string> extraArguments;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    QString title, platform, style, fontFamily;
+    QStringList arguments;
 };
 StartRun* current = nullptr;
 
@@ -65,6 +71,12 @@ void Watch() {
             r.iconText = Form1->windowIconText();
             r.hasIcon = !Form1->windowIcon().isNull();
             r.edit2AtShow = Form1->Edit2->pos();
+            r.direction = Form1->DBGrid1->layoutDirection();
+            r.title = Form1->windowTitle();
+            r.platform = QGuiApplication::platformName();
+            r.style = QApplication::style()->name();
+            r.fontFamily = QApplication::font().family();
+            r.arguments = QCoreApplication::arguments();
             if (r.showCommand == SW_SHOWMINNOACTIVE) {
                 Form1->showNormal();  // restored from the task bar
                 return;
@@ -82,9 +94,11 @@ Q_COREAPP_STARTUP_FUNCTION(Watch)
 int Start(StartRun& run) {
     current = &run;
     static char name[] = "Startup_tests";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    const int code = Project1(argc, argv, run.showCommand);
+    std::vector<char*> argv{name};
+    for (std::string& a : run.extraArguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    const int code = Project1(argc, argv.data(), run.showCommand);
     current = nullptr;
     return code;
 }
@@ -111,6 +125,40 @@ TEST(Startup, NormalStartShowsTheStoredWindowAndClosingEndsWithZero) {
     EXPECT_EQ(run.comDuringRun, 1);
     EXPECT_EQ(ComInitCount(), 0);  // uninitialised at the end
     EXPECT_EQ(Form1, nullptr);
+}
+
+// The program takes no arguments, and the toolkit's own options change nothing either; the
+// platform stays the one the environment chose, and the application keeps its name.
+TEST(Startup, CommandLineOptionsChangeNothing) {
+    StartRun plain;
+    ASSERT_EQ(Start(plain), 0);
+    ASSERT_TRUE(plain.formShown);
+    StartRun run;
+    run.extraArguments = {"-reverse",
+                          "-qwindowtitle",
+                          "Other",
+                          "-style",
+                          "fusion",
+                          "-stylesheet",
+                          "/nonexistent.qss",
+                          "-platform",
+                          "minimal",
+                          "-qwindowgeometry",
+                          "10x10+5+5",
+                          "-font",
+                          "Serif",
+                          "-name",
+                          "other"};
+    EXPECT_EQ(Start(run), 0);
+    EXPECT_TRUE(run.formShown);
+    EXPECT_EQ(run.direction, Qt::LeftToRight);
+    EXPECT_EQ(run.title, QStringLiteral("Form1"));
+    EXPECT_EQ(run.frameAtShow, QRect(192, 107, 696, 480));
+    EXPECT_EQ(run.platform, plain.platform);
+    EXPECT_EQ(run.style, plain.style);
+    EXPECT_EQ(run.fontFamily, plain.fontFamily);
+    EXPECT_EQ(run.arguments, QStringList{QStringLiteral("Startup_tests")});
+    EXPECT_EQ(run.iconText, QStringLiteral("startup_tests"));
 }
 
 // A thread already in the other threading model refuses the apartment: start-up goes on without

@@ -46,6 +46,21 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash -c '
     [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
     echo "closed with 0"
 
+    # Options of the toolkit change nothing on the real platform: the display and the window
+    # class come from the environment and the name of the program, the caption stays Form1.
+    "$program" -display :99 -name other -qwindowtitle Other -reverse -qwindowgeometry 10x10+5+5 &
+    pid=$!
+    win=$(wait_window Form1) || fail "no window when started with options"
+    xprop -id "$win" WM_CLASS | grep -q "\"Project1\"" || fail "window class: $(xprop -id "$win" WM_CLASS)"
+    size=$(xwininfo -id "$win" | awk "/Width:/ {w=\$2} /Height:/ {h=\$2} END {print w \"x\" h}")
+    [ "$size" != "10x10" ] || fail "the geometry option was honoured"
+    xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "exit code $rc after a start with options"
+    echo "options ignored"
+
     # No driver-manager environment: the error box, no window, exit code 1, and the reason on
     # standard error.
     errlog=$(mktemp)

@@ -1,8 +1,10 @@
 // The grid of the main window driven by the ODBC test on the real test databases.
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "ado/ADOQuery.h"
@@ -24,7 +26,7 @@ class Form1GridTest : public QObject {
         QCOMPARE(Form1->DBGrid1->horizontalHeader()->sectionSize(0), 64);
         QCOMPARE(Form1->DBGrid1->verticalHeader()->width(), 11);
         QCOMPARE(Model()->CurrentRow(), -1);
-        QVERIFY(!Form1->DBGrid1->verticalScrollBar()->isVisible());
+        QVERIFY(!Form1->DBGrid1->VertScrollBar()->isVisible());
     }
     void Setup(const std::vector<std::string>& statements) {
         TADOConnection c;
@@ -130,7 +132,7 @@ class Form1GridTest : public QObject {
         Fill(first);
         Form1->Button1->click();
         QCOMPARE(Model()->columnCount(), 2);
-        QVERIFY(!Form1->DBGrid1->verticalScrollBar()->isVisible());
+        QVERIFY(!Form1->DBGrid1->VertScrollBar()->isVisible());
         QHeaderView* titles = Form1->DBGrid1->horizontalHeader();
         const int computed = titles->sectionSize(0);
         titles->resizeSection(0, computed + 100);
@@ -150,7 +152,7 @@ class Form1GridTest : public QObject {
         QCOMPARE(Model()->headerData(2, Qt::Horizontal).toString(), QString("note"));
         QCOMPARE(Model()->index(1, 0).data().toString(), QString("def"));
         QCOMPARE(Form1->DBGrid1->currentIndex(), Model()->index(0, 0));
-        QVERIFY(Form1->DBGrid1->verticalScrollBar()->isVisible());
+        QVERIFY(Form1->DBGrid1->VertScrollBar()->isVisible());
     }
 
     void changesAreWrittenWhenTheRowIsLeft() {
@@ -245,6 +247,122 @@ class Form1GridTest : public QObject {
         QCOMPARE(Form1->ADOQuery1->State(), dsBrowse);
         QCOMPARE(Model()->index(0, 1).data().toString(), QString("one"));
         QVERIFY(!Form1->DBGrid1->EditorMode());
+    }
+
+    // A click on a test button while the grid holds typed text: the text is written before the
+    // focus moves. A text that cannot be converted fails there, the click runs no test and the
+    // editor keeps the text; one that converts is written and the test then drops it.
+    void clickOnATestButtonWritesThePendingTextFirst() {
+        const std::string t = T("click");
+        ShowEditable(t);
+        if (b.IsPostgres()) {
+            Form1->Edit6->setText(QString::fromStdString(dbtest::Env("AS400_TEST_PG_HOST")));
+            Form1->Edit7->setText(QString::fromStdString(b.user));
+            Form1->Edit8->setText(QString::fromStdString(b.password));
+            Form1->Edit10->setText(QString::fromStdString(t));
+        }
+        const QStringList stored{"1:one", "2:two", "3:three"};
+        QLineEdit* editor = Form1->DBGrid1->InplaceEditor();
+        for (int round = 0; round < 2; ++round) {
+            for (TButton* button : {Form1->Button1, Form1->Button2}) {
+                const QString which = QString("%1, round %2").arg(button->objectName()).arg(round);
+                // Back in the grid on the first row, with "abc" pasted into the integer key.
+                if (!Form1->ADOQuery1->Active()) Form1->Button1->click();
+                Form1->DBGrid1->setFocus();
+                Form1->DBGrid1->SetSelectedIndex(0);
+                Key(Qt::Key_F2);
+                QApplication::clipboard()->setText("abc");
+                Key(Qt::Key_A, Qt::ControlModifier);
+                Key(Qt::Key_V, Qt::ControlModifier);
+                QCOMPARE(editor->text(), QString("abc"));
+
+                QSignalSpy clicks(button, &TButton::OnClick);
+                SeenBox box = AnswerBox([&] { QTest::mouseClick(button, Qt::LeftButton); });
+                QVERIFY2(box.shown, qPrintable(which));
+                QCOMPARE(box.icon, QMessageBox::Critical);
+                QVERIFY2(box.text.contains("'abc' is not a valid"), qPrintable(box.text));
+                QTest::qWait(50);  // nothing comes later either
+                QCOMPARE(clicks.count(), 0);
+                QVERIFY(Form1->ADOQuery1->Active());
+                QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
+                QCOMPARE(Form1->ADOQuery1->RecNo(), 1);
+                QVERIFY(Form1->DBGrid1->EditorMode());
+                QCOMPARE(editor->text(), QString("abc"));
+                Form1->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(Form1));
+                QCOMPARE(QApplication::focusWidget(), editor);
+
+                // A text that converts: in the field once the button is pressed, then the test.
+                Key(Qt::Key_A, Qt::ControlModifier);
+                Type("42");
+                QTest::mousePress(button, Qt::LeftButton);
+                QCOMPARE(Form1->ADOQuery1->Fields(0).Text(), std::u16string(u"42"));
+                QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
+                QCOMPARE(QApplication::focusWidget(), button);
+                box = AnswerBox([&] { QTest::mouseRelease(button, Qt::LeftButton); });
+                QCOMPARE(clicks.count(), 1);
+                // The host test reaches only the PostgreSQL server; elsewhere it ends in the
+                // warning, never in the conversion message.
+                if (box.shown) QCOMPARE(box.icon, QMessageBox::Warning);
+                QVERIFY(!(b.IsPostgres() && box.shown));
+                QCOMPARE(ReadBack(t), stored);
+                QVERIFY(!Form1->DBGrid1->EditorMode());
+            }
+        }
+    }
+
+    // A write refused during a move from the grid's scroll bar: the provider's error in the box,
+    // nothing written, the row still being changed, the view where it was.
+    void aRefusedWriteFromTheScrollBarRestoresTheView() {
+        const std::string t = T("scrollbar");
+        std::vector<std::string> setup{
+            "drop table if exists " + t,
+            "create table " + t + " (id integer primary key, name varchar(10) unique)"};
+        for (int i = 1; i <= 40; ++i)
+            setup.push_back("insert into " + t + " values (" + std::to_string(i) + ", 'n" +
+                            std::to_string(i) + "')");
+        Setup(setup);
+        Fill(t);
+        Form1->Button1->click();
+        QCOMPARE(Model()->rowCount(), 40);
+        QScrollBar* bar = Form1->DBGrid1->VertScrollBar();
+        QScrollBar* rows = Form1->DBGrid1->verticalScrollBar();
+        Form1->DBGrid1->setFocus();
+        Form1->DBGrid1->SetSelectedIndex(1);
+        Key(Qt::Key_PageDown);
+        Key(Qt::Key_PageDown);
+        const int recNo = Form1->ADOQuery1->RecNo();
+        const int top = rows->value();
+        QVERIFY(top > 0);
+        const QString taken = QString("n%1").arg(recNo + 1);
+        Type(qPrintable(taken));
+        QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
+
+        for (auto action : {QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderPageStepAdd}) {
+            const SeenBox box = AnswerBox([&] { bar->triggerAction(action); });
+            QVERIFY(box.shown);
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QVERIFY2(box.text.contains("unique", Qt::CaseInsensitive), qPrintable(box.text));
+            QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
+            QCOMPARE(Form1->ADOQuery1->RecNo(), recNo);
+            QCOMPARE(rows->value(), top);
+            QCOMPARE(bar->value(), recNo - 1);
+            QCOMPARE(Form1->DBGrid1->SelectedIndex(), 1);
+            QCOMPARE(Form1->DBGrid1->InplaceEditor()->text(), taken);
+            const QStringList now = ReadBack(t);
+            QCOMPARE(now.size(), 40);
+            QCOMPARE(now[recNo - 1], QString("%1:n%1").arg(recNo));
+        }
+        // Corrected, the bar moves on and the row is written.
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Key(Qt::Key_A, Qt::ControlModifier);
+        Type("fixed");
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(Form1->ADOQuery1->State(), dsBrowse);
+        QCOMPARE(Form1->ADOQuery1->RecNo(), 1);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(ReadBack(t)[recNo - 1], QString("%1:fixed").arg(recNo));
     }
 
     void typingIntoAnEmptyTableStartsANewRow() {

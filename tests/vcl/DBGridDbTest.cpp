@@ -193,18 +193,18 @@ void DBGridDbTest::emptyTableAndScrollBar() {
     QCOMPARE(f.Model()->headerData(1, Qt::Horizontal).toString(), QString("name"));
     QCOMPARE(f.Model()->rowCount(), 1);
     QCOMPARE(f.Model()->CurrentRow(), -1);
-    QVERIFY(!f.grid->verticalScrollBar()->isVisible());
+    QVERIFY(!f.grid->VertScrollBar()->isVisible());
 
     f.Setup({"insert into " + t + " values (1, 'one')"});
     f.Show("select * from " + t);
     QCOMPARE(f.Model()->rowCount(), 1);
     QCOMPARE(f.Model()->CurrentRow(), 0);
-    QVERIFY(!f.grid->verticalScrollBar()->isVisible());
+    QVERIFY(!f.grid->VertScrollBar()->isVisible());
 
     f.Setup({"insert into " + t + " values (2, 'two')"});
     f.Show("select * from " + t + " order by id");
     QCOMPARE(f.Model()->rowCount(), 2);
-    QVERIFY(f.grid->verticalScrollBar()->isVisible());
+    QVERIFY(f.grid->VertScrollBar()->isVisible());
     QTest::keyClick(f.grid, Qt::Key_Down);
     QCOMPARE(f.query.RecNo(), 2);
     QCOMPARE(f.query.Fields(1).DisplayText(), u"two");

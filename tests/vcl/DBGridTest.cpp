@@ -3,7 +3,11 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QWheelEvent>
+#include <functional>
 #include <memory>
 
 #include "ado/DataSource.h"
@@ -108,6 +112,8 @@ class DBGridTest : public QObject {
     void secondOpenRebuildsColumns();
     void navigationKeys();
     void scrollBarMovesCurrentRecord();
+    void horizontalScrollingByWholeColumns();
+    void refusedWriteFromTheScrollBarRestoresTheView();
     void tabSkipsReadOnlyColumnsAndWraps();
     void clickMakesCellCurrent();
     void rowMoveSettlesChangedRow();
@@ -131,7 +137,7 @@ void VerifyClosed(const Fixture& f) {
     QCOMPARE(f.grid->verticalHeader()->sectionSize(0), 17);
     QCOMPARE(f.grid->horizontalHeader()->height(), 17);
     QCOMPARE(f.Model()->CurrentRow(), -1);  // no glyph
-    QVERIFY(!f.grid->verticalScrollBar()->isVisible());
+    QVERIFY(!f.grid->VertScrollBar()->isVisible());
 }
 
 void DBGridTest::closedLayoutAtStartAndAfterClose() {
@@ -174,7 +180,7 @@ void DBGridTest::emptyResultShowsTitlesAndOneBlankRow() {
     QCOMPARE(f.Model()->rowCount(), 1);
     QCOMPARE(f.Cell(0, 0), QString());
     QCOMPARE(f.Model()->CurrentRow(), -1);
-    QVERIFY(!f.grid->verticalScrollBar()->isVisible());
+    QVERIFY(!f.grid->VertScrollBar()->isVisible());
     f.Key(Qt::Key_Down);
     f.Key(Qt::Key_Right);
     QCOMPARE(f.grid->SelectedIndex(), 1);
@@ -195,7 +201,7 @@ void DBGridTest::verticalScrollBarFromTwoRows() {
     QFETCH(bool, bar);
     Fixture f;
     f.Open({Def(u"ID", ftInteger)}, IntRows(rows, 1));
-    QCOMPARE(f.grid->verticalScrollBar()->isVisible(), bar);
+    QCOMPARE(f.grid->VertScrollBar()->isVisible(), bar);
     QVERIFY(!f.grid->horizontalScrollBar()->isVisible());
     f.Open({Def(u"A", ftString, 200), Def(u"B", ftString, 200)}, {});
     QTRY_VERIFY(f.grid->horizontalScrollBar()->isVisible());
@@ -353,7 +359,7 @@ void DBGridTest::secondOpenRebuildsColumns() {
     QCOMPARE(f.Model()->columnCount(), 2);
     QCOMPARE(f.Title(0), QString("CODE"));
     QCOMPARE(f.Title(1), QString("WHEN"));
-    QVERIFY(!f.grid->verticalScrollBar()->isVisible());
+    QVERIFY(!f.grid->VertScrollBar()->isVisible());
 }
 
 void DBGridTest::navigationKeys() {
@@ -409,25 +415,214 @@ void DBGridTest::navigationKeys() {
     QVERIFY(TTestApplication::Instance()->errors.isEmpty());
 }
 
+namespace {
+
+// A point inside one part of a scroll bar, as the style draws it.
+QPoint PartOf(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = bar->orientation();
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    option.upsideDown = bar->invertedAppearance();
+    if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, part, bar).center();
+}
+
+}  // namespace
+
 void DBGridTest::scrollBarMovesCurrentRecord() {
     Fixture f;
     f.Open({Def(u"A", ftInteger), Def(u"B", ftInteger)}, IntRows(100, 2));
     f.Key(Qt::Key_Right);
-    QScrollBar* bar = f.grid->verticalScrollBar();
+    QScrollBar* bar = f.grid->VertScrollBar();
+    QVERIFY(bar->isVisible());
+    QVERIFY(!f.grid->verticalScrollBar()->isVisible());  // the view's own bar is never shown
+    const int page = f.grid->VisibleRowCount();
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 99);
+    QCOMPARE(bar->pageStep(), page);
     auto inView = [&] {
         return f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex()));
     };
-    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QVERIFY(f.ds.RecNo() > 1);
-    QVERIFY(inView());
-    bar->triggerAction(QAbstractSlider::SliderToMaximum);
-    QVERIFY(f.ds.RecNo() >= 100 - f.grid->VisibleRowCount());
-    QVERIFY(inView());
-    QCOMPARE(f.grid->SelectedIndex(), 1);
-    bar->triggerAction(QAbstractSlider::SliderToMinimum);
-    QVERIFY(f.ds.RecNo() <= f.grid->VisibleRowCount());
-    QVERIFY(inView());
+    // Where the current record is, the bar is, however it got there.
+    auto at = [&](int recNo) {
+        return f.ds.RecNo() == recNo && bar->value() == recNo - 1 && inView() &&
+               f.grid->SelectedIndex() == 1;
+    };
+    auto where = [&] { return QString("record %1, bar %2").arg(f.ds.RecNo()).arg(bar->value()); };
+    QVERIFY2(at(1), qPrintable(where()));
+
+    // The arrows and the trough step the current record, by one and by a page.
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      PartOf(bar, QStyle::SC_ScrollBarAddLine));
+    QVERIFY2(at(2), qPrintable(where()));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      PartOf(bar, QStyle::SC_ScrollBarAddPage));
+    QVERIFY2(at(2 + page), qPrintable(where()));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      PartOf(bar, QStyle::SC_ScrollBarSubLine));
+    QVERIFY2(at(1 + page), qPrintable(where()));
+
+    // Dragging the thumb moves nothing until it is let go; then its record becomes current.
+    const QPoint thumb = PartOf(bar, QStyle::SC_ScrollBarSlider);
+    const QPoint bottom(thumb.x(), bar->height() - 1);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, thumb);
+    QTest::mouseMove(bar, QPoint(thumb.x(), (thumb.y() + bottom.y()) / 2));
+    QTest::mouseMove(bar, bottom);
+    QCOMPARE(f.ds.RecNo(), 1 + page);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, bottom);
+    QVERIFY2(at(100), qPrintable(where()));
+    // The top row is whole, the last row too; what is left below it stays blank.
+    const int top = f.grid->rowAt(0);
+    QCOMPARE(f.grid->rowViewportPosition(top), 0);
+    QVERIFY(f.grid->rowViewportPosition(99) + f.grid->rowHeight(99) <=
+            f.grid->viewport()->height());
+
+    // Keys and the wheel move the bar with the record.
+    f.Key(Qt::Key_PageUp);
+    QVERIFY2(at(100 - page), qPrintable(where()));
+    f.Key(Qt::Key_PageUp, Qt::ControlModifier);
+    QVERIFY2(at(1), qPrintable(where()));
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      PartOf(bar, QStyle::SC_ScrollBarSubLine));
+    QVERIFY2(at(1), qPrintable(where()));  // nothing above the first
+    QWheelEvent down(QPointF(20, 20), f.grid->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                     QPoint(0, -2 * QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.grid->viewport(), &down);
+    QVERIFY2(at(3), qPrintable(where()));
+    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
+
+    // The row being inserted counts as a row.
+    f.Key(Qt::Key_End, Qt::ControlModifier);
+    f.Key(Qt::Key_Down);
+    QCOMPARE(f.ds.State(), dsInsert);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 100);
+}
+
+// The columns scroll by whole columns: the first one shown starts at the indicator.
+void DBGridTest::horizontalScrollingByWholeColumns() {
+    Fixture f;
+    std::vector<TFieldDef> defs;
+    for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E", u"F"})
+        defs.push_back(Def(name, ftString, 23));
+    f.Open(defs, {});
+    QScrollBar* bar = f.grid->horizontalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    auto flush = [&] {
+        const int first = f.grid->columnAt(0);
+        return first >= 0 && f.grid->columnViewportPosition(first) == 0;
+    };
     QCOMPARE(bar->value(), 0);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      PartOf(bar, QStyle::SC_ScrollBarAddLine));
+    QCOMPARE(f.grid->columnAt(0), 1);
+    QVERIFY(flush());
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      PartOf(bar, QStyle::SC_ScrollBarAddPage));
+    QVERIFY(flush());
+    // Moving the cell brings its column in whole, and again no part column by the indicator.
+    f.Key(Qt::Key_Home);
+    QCOMPARE(f.grid->columnAt(0), 0);
+    QVERIFY(flush());
+    f.Key(Qt::Key_End);
+    QVERIFY(flush());
+    const QRect last = f.grid->visualRect(f.Model()->index(0, 5));
+    QVERIFY(f.grid->viewport()->rect().contains(last.adjusted(0, 0, -1, 0)));
+    // A drag of the column's width by pixels still lands on a column's edge.
+    f.grid->horizontalHeader()->resizeSection(2, 333);
+    for (int v = bar->minimum(); v <= bar->maximum(); ++v) {
+        bar->setValue(v);
+        QVERIFY2(flush(), qPrintable(QString::number(v)));
+    }
+}
+
+// A write refused during a move from the scroll bar: the failure reaches the message loop from
+// a queued call, the rows and the bar stay where they were, the row stays in editing.
+void DBGridTest::refusedWriteFromTheScrollBarRestoresTheView() {
+    Fixture f;
+    f.Open({Def(u"A", ftInteger), Def(u"B", ftInteger)}, IntRows(100, 2));
+    QScrollBar* bar = f.grid->VertScrollBar();
+    QScrollBar* rows = f.grid->verticalScrollBar();
+    f.Key(Qt::Key_Right);
+    f.grid->setFocus();
+    for (int i = 0; i < 4; ++i) f.Key(Qt::Key_PageDown);
+    const int recNo = f.ds.RecNo();
+    const int top = rows->value();
+    QVERIFY(top > 0);
+    f.Key(Qt::Key_F2);
+    QTest::keyClicks(f.grid->InplaceEditor(), "7");
+    QCOMPARE(f.ds.State(), dsEdit);
+    f.writer.failWith = "refused by the database";
+    auto unmoved = [&] {
+        return f.ds.RecNo() == recNo && f.ds.State() == dsEdit && rows->value() == top &&
+               bar->value() == recNo - 1 && f.grid->SelectedIndex() == 1 && f.grid->EditorMode() &&
+               f.grid->InplaceEditor()->text() == "7";
+    };
+    auto state = [&] {
+        return QString("record %1 (want %2), top %3 (want %4), bar %5, errors %6")
+            .arg(f.ds.RecNo())
+            .arg(recNo)
+            .arg(rows->value())
+            .arg(top)
+            .arg(bar->value())
+            .arg(TTestApplication::Instance()->errors.join("|"));
+    };
+    struct Move {
+        const char* how;
+        std::function<void()> run;
+    };
+    const QPoint thumb = PartOf(bar, QStyle::SC_ScrollBarSlider);
+    const std::vector<Move> moves = {
+        {"arrow",
+         [&] {
+             QTest::mouseClick(bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarAddLine));
+         }},
+        {"trough",
+         [&] {
+             QTest::mouseClick(bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarSubPage));
+         }},
+        {"thumb to the top",
+         [&] {
+             QTest::mousePress(bar, Qt::LeftButton, {}, thumb);
+             QTest::mouseMove(bar, QPoint(thumb.x(), 1));
+             QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(thumb.x(), 1));
+         }},
+        {"to the end", [&] { bar->triggerAction(QAbstractSlider::SliderToMaximum); }},
+        {"wheel",
+         [&] {
+             QWheelEvent up(QPointF(20, 20), f.grid->viewport()->mapToGlobal(QPointF(20, 20)),
+                            QPoint(), QPoint(0, QWheelEvent::DefaultDeltasPerStep), Qt::NoButton,
+                            Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(f.grid->viewport(), &up);
+         }},
+    };
+    for (const Move& m : moves) {
+        TTestApplication::Instance()->errors.clear();
+        m.run();
+        QTRY_COMPARE_WITH_TIMEOUT(TTestApplication::Instance()->errors.size(), 1, 2000);
+        QTest::qWait(20);  // and no second one
+        QCOMPARE(TTestApplication::Instance()->errors, QStringList{"refused by the database"});
+        QVERIFY2(unmoved(), qPrintable(QString(m.how) + ": " + state()));
+        QVERIFY(f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex())));
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), f.grid->InplaceEditor());
+
+    // Accepted, the same bar moves on.
+    f.writer.failWith.clear();
+    TTestApplication::Instance()->errors.clear();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarAddLine));
+    QCOMPARE(f.ds.State(), dsBrowse);
+    QCOMPARE(f.ds.RecNo(), recNo + 1);
+    QCOMPARE(bar->value(), recNo);
+    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
 }
 
 void DBGridTest::tabSkipsReadOnlyColumnsAndWraps() {
