@@ -14,6 +14,9 @@ class TRowWriter;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// The failure of a change or deletion of a row that was added but could not be read back.
+extern const char* const kRowNotKnownMessage;
+
 // A dataset over a client-side snapshot: a current record, a state and an edit buffer that holds
 // only the changed values of the current record.
 class TDataSet {
@@ -98,6 +101,7 @@ class TDataSet {
     void UpdateDataLinks();
     void ResetEdit();
     void CheckCanModify() const;
+    void CheckRowKnown() const;
     void BeginInsert(bool append);
     void InternalPost();
     std::vector<TValue> SnapshotRow(int row) const;
