@@ -300,6 +300,11 @@ TValue TDataSet::CurrentValue(int field) const {
     return snapshot_->Value(field, current_);
 }
 
+TValue TDataSet::StoredValue(int field) const {
+    if (state_ == dsInsert || !snapshot_ || current_ < 0) return {};
+    return snapshot_->Value(field, current_);
+}
+
 void TDataSet::SetFieldValue(int field, TValue value) {
     if (!Editing(state_)) throw EDatabaseError("Dataset not in edit or insert mode");
     TField& f = Fields(field);

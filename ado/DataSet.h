@@ -83,6 +83,8 @@ class TDataSet {
 
     // Used by TField.
     TValue CurrentValue(int field) const;
+    // The current record's value as read, without the edit buffer; null while inserting.
+    TValue StoredValue(int field) const;
     void SetFieldValue(int field, TValue value);
 
   protected:

@@ -546,6 +546,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
             def.Scale = digits;  // fractions of a second, which a time value does not keep
         }
         if (kind == ftGuid && def.Size == 0) def.Size = 36;
+        // psqlODBC reports an unbounded varchar, and one longer than its MaxVarcharSize, as 255.
+        if (IsTextKind(kind) && def.Size == 255 && dbms.find(u"PostgreSQL") != std::u16string::npos)
+            def.SizeIsLimit = false;
         def.Required = nullable == SQL_NO_NULLS;
         def.ReadOnly = ColAttrNum(stmt, col, SQL_DESC_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN) ==
                        SQL_ATTR_READONLY;

@@ -34,6 +34,7 @@ struct TTimeStamp {
 // not fit that form.
 struct TBcd {
     TBcd() = default;
+    explicit TBcd(int64_t scaledValue) : scaled(scaledValue) {}
     TBcd(int64_t scaledValue, bool overflowed, std::string exactText = {})
         : scaled(scaledValue), overflow(overflowed), exact(std::move(exactText)) {}
     int64_t scaled = 0;  // value * 10^4
