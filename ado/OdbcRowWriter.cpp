@@ -19,17 +19,40 @@ const char* const kRowNotLocatedMessage =
 
 namespace {
 
-// Turns autocommit off for one write and rolls back unless committed; autocommit is back on
-// afterwards in every case.
+// Runs a statement without parameters or result; false where the driver refuses it.
+bool Run(const OdbcConnection& c, const char16_t* sql) {
+    try {
+        OdbcStatement stmt = c.NewStatement();
+        const SQLRETURN rc = SQLExecDirectW(stmt.Get(), ado::W(sql), SQL_NTS);
+        return Succeeded(rc) || rc == SQL_NO_DATA;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+// One write's transaction, rolled back unless committed. Normally autocommit is turned off for it
+// and back on afterwards. With immediate (SQLite) the transaction is begun by BEGIN IMMEDIATE
+// instead: it takes the write lock before the row is read, where a deferred one would take only a
+// read lock and then wait for the write lock while others wait for its read lock to go.
 class WriteTransaction {
   public:
-    explicit WriteTransaction(const OdbcConnection& c) : c_(c) {
+    WriteTransaction(const OdbcConnection& c, bool immediate) : c_(c), immediate_(immediate) {
+        if (immediate_) {
+            OdbcStatement stmt = c_.NewStatement();
+            stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(u"BEGIN IMMEDIATE"), SQL_NTS),
+                       "BEGIN IMMEDIATE");
+            return;
+        }
         c_.Check(
             SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
             "SQLSetConnectAttr");
     }
     ~WriteTransaction() {
+        if (immediate_) {
+            if (!done_) Run(c_, u"ROLLBACK");
+            return;
+        }
         if (!done_) SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_ROLLBACK);
         SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
@@ -38,12 +61,18 @@ class WriteTransaction {
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
     void Commit() {
-        c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
+        if (immediate_) {
+            OdbcStatement stmt = c_.NewStatement();
+            stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(u"COMMIT"), SQL_NTS), "COMMIT");
+        } else {
+            c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
+        }
         done_ = true;
     }
 
   private:
     const OdbcConnection& c_;
+    bool immediate_;
     bool done_ = false;
 };
 
@@ -368,7 +397,7 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
     // SQLite keeps dates and times as text in whatever form they were written; psqlODBC hands
     // over a BC date without its era and a timestamp 'infinity' as 9999-12-31 23:59:59.
     target.CompareDateTimes = !sqlite && !postgres;
-    // SQLite locks the whole file for a write; FOR UPDATE is not its syntax.
+    // SQLite has no FOR UPDATE; its write transaction locks the whole file from BEGIN IMMEDIATE.
     target.LockRows = !sqlite;
     target.ReadInserted = postgres ? TWriteTarget::InsertReadBack::Returning
                           : sqlite ? TWriteTarget::InsertReadBack::RowId
@@ -379,6 +408,7 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
     auto writer = std::unique_ptr<TOdbcRowWriter>(
         new TOdbcRowWriter(connection, std::move(target), timeoutSeconds));
     writer->dbms_ = std::move(dbms);
+    writer->beginImmediate_ = sqlite;
     return writer;
 }
 
@@ -460,7 +490,7 @@ std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
     if (keyed)
         for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
     {
-        WriteTransaction tx(connection_);
+        WriteTransaction tx(connection_, beginImmediate_);
         CheckUnchanged(fields, original, compare);
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found and locked: anything but one row is another client's doing, or a
@@ -488,7 +518,7 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         }
     }
     if (target_.ReadInserted == TWriteTarget::InsertReadBack::Returning) {
-        WriteTransaction tx(connection_);
+        WriteTransaction tx(connection_, beginImmediate_);
         const ado::FetchedResult stored = Fetch(s, fields);
         if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
         const bool known = RowOf(stored, 0, fields, &row);
@@ -496,7 +526,7 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         return {row, known || !leftOut};
     }
     {
-        WriteTransaction tx(connection_);
+        WriteTransaction tx(connection_, beginImmediate_);
         if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
         tx.Commit();
     }
@@ -531,7 +561,7 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
 void TOdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                             const std::vector<TValue>& original) {
     const TSqlStatement s = BuildDeleteStatement(target_, fields, original);
-    WriteTransaction tx(connection_);
+    WriteTransaction tx(connection_, beginImmediate_);
     // A row changed meanwhile in any column is not deleted.
     CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
     if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);

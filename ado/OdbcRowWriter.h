@@ -62,6 +62,7 @@ class TOdbcRowWriter : public TRowWriter {
     TWriteTarget target_;
     int timeoutSeconds_;
     std::u16string dbms_;
+    bool beginImmediate_ = false;  // transactions begun by BEGIN IMMEDIATE (SQLite)
     std::function<void(const std::u16string&)> trace_;
 };
 

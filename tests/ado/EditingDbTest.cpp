@@ -684,8 +684,20 @@ TEST_P(Editing, AGeneratedIntegerKeyIsReadBack) {
 // Column names outside ASCII come without trailing NULs, and rows of such tables are written.
 TEST_P(Editing, ColumnNamesOutsideAscii) {
     const std::string t = Table("na");
-    Exec("create table " + t + " (\"" + WideToAnsi(u"\u7DE8\u865F") + "\" integer primary key, \"" +
-         WideToAnsi(u"\u540D\u7A31") + "\" varchar(10))");
+    const std::u16string create = AnsiToWide("create table " + t) +
+                                  u" (\"\u7DE8\u865F\" integer primary key, \"\u540D\u7A31\" " +
+                                  u"varchar(10))";
+    if (b.IsPostgres()) {
+        Exec(WideToAnsi(create));
+    } else {
+        // sqliteodbc narrows wide SQL text unit by unit: UTF-8 through the narrow call.
+        const std::string utf8 = text::Utf16ToUtf8(create);
+        ado::OdbcStatement stmt = connection.Handle()->NewStatement();
+        stmt.Check(
+            SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(utf8.c_str())),
+                          SQL_NTS),
+            utf8);
+    }
     Exec("insert into " + t + " values (1, 'a')");
     Open("select * from " + t);
     ASSERT_EQ(query.FieldCount(), 2);
