@@ -38,9 +38,10 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view text);
 // Binds a statement's parameters before it runs; the bound buffers must outlive the fetch.
 using StatementBinder = std::function<void(const OdbcStatement&)>;
 
-// Runs sql as a text command on connection. timeoutSeconds > 0 limits execution (the driver's
-// query time-out, and a cancel from a watchdog where the driver ignores it). Throws
-// EDatabaseError when the statement fails, times out or yields no result set.
+// Runs sql as a text command on connection, its parameters bound by bind. timeoutSeconds > 0
+// limits the execution and the first fetch (the driver's query time-out, and a cancel for
+// drivers that ignore it); the rest of the fetch has no limit. Throws EDatabaseError when the
+// statement fails, times out or yields no result set.
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
                               int timeoutSeconds, const StatementBinder& bind = {});
 
