@@ -13,15 +13,6 @@ namespace ado {
 
 namespace {
 
-// A name as the driver reports it, without the NULs that some count into its length (sqliteodbc
-// for names outside ASCII).
-std::u16string NameText(const SQLWCHAR* buffer, size_t length) {
-    std::u16string name(reinterpret_cast<const char16_t*>(buffer), length);
-    const size_t end = name.find(u'\0');
-    if (end != std::u16string::npos) name.resize(end);
-    return name;
-}
-
 std::u16string ColAttrText(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMALLINT field) {
     SQLWCHAR buffer[512] = {};
     SQLSMALLINT length = 0;
@@ -30,7 +21,7 @@ std::u16string ColAttrText(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMAL
     if (!Succeeded(rc)) return {};
     const size_t n = std::min<size_t>(
         static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), 511);
-    return NameText(buffer, n);
+    return DriverName(std::u16string(reinterpret_cast<const char16_t*>(buffer), n));
 }
 
 SQLLEN ColAttrNum(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMALLINT field,
@@ -246,6 +237,20 @@ std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
         std::u16string candidate = base + u"_" + text::Utf8ToUtf16(std::to_string(i));
         if (!isTaken(candidate)) return candidate;
     }
+}
+
+std::u16string DriverName(std::u16string name) {
+    const size_t end = name.find(u'\0');
+    if (end != std::u16string::npos) name.resize(end);
+    bool bytes = true, multibyte = false;
+    for (char16_t c : name) {
+        bytes = bytes && c < 0x100;
+        multibyte = multibyte || c >= 0x80;
+    }
+    if (!bytes || !multibyte) return name;
+    std::string utf8(name.begin(), name.end());
+    const std::u16string decoded = text::Utf8ToUtf16(utf8);
+    return decoded.find(u'\uFFFD') == std::u16string::npos ? decoded : name;
 }
 
 TBcd ParseDecimalText(const char* s, size_t n) {
@@ -499,8 +504,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         stmt.Check(SQLDescribeColW(stmt.Get(), col, nameBuf, 256, &nameLen, &sqlType, &size,
                                    &digits, &nullable),
                    "SQLDescribeCol");
-        std::u16string name = NameText(
-            nameBuf, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255));
+        std::u16string name = DriverName(std::u16string(
+            reinterpret_cast<const char16_t*>(nameBuf),
+            std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255)));
         if (nameLen > 255) name = ColAttrText(stmt, col, SQL_DESC_NAME);
         const bool isUnsigned = ColAttrNum(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
         const TFieldType kind = FieldKindOf(sqlType, isUnsigned);

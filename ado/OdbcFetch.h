@@ -31,6 +31,11 @@ std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
 // zero; overflow when it does not fit or is no number ("NaN").
 TBcd ParseDecimalText(const char* text, size_t length);
 
+// A name as the driver reports it, cut at the first NUL (sqliteodbc counts NULs into the length
+// of names outside ASCII); a name whose units are all bytes that form UTF-8 is decoded as that
+// UTF-8 (sqliteodbc widens it byte by byte on a connection made through the narrow call).
+std::u16string DriverName(std::u16string name);
+
 // The value of a kind in the text a driver gives for it, read strictly (ISO dates and times,
 // plain numbers). Text that is not exactly a value of the kind comes back as text.
 TValue ParseDriverText(TFieldType kind, std::u16string_view text);

@@ -366,8 +366,7 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
             TValue name = GetValue(stmt, 4, ftWideString);
             TValue seq = GetValue(stmt, 5, ftInteger);
             if (IsNullValue(name)) continue;
-            std::u16string n = std::get<std::u16string>(name);
-            if (const size_t nul = n.find(u'\0'); nul != std::u16string::npos) n.resize(nul);
+            const std::u16string n = ado::DriverName(std::get<std::u16string>(name));
             const int number = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
                                                 : static_cast<int>(std::get<int64_t>(seq));
             columns[number] = n;

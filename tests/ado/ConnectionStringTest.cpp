@@ -259,6 +259,14 @@ TEST(DriverText, ExactlyAValueOfTheKindOrKeptAsText) {
     }
 }
 
+// Names as drivers report them: NULs counted into the length, UTF-8 widened byte by byte.
+TEST(FieldNames, AsTheDriverReportsThem) {
+    EXPECT_EQ(ado::DriverName(std::u16string(u"\u540D\u7A31\0\0\0\0", 6)), u"\u540D\u7A31");
+    EXPECT_EQ(ado::DriverName(u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1"), u"\u540D\u7A31");
+    EXPECT_EQ(ado::DriverName(u"caf\u00E9"), u"caf\u00E9");  // no UTF-8: Latin-1 as it is
+    EXPECT_EQ(ado::DriverName(u"plain"), u"plain");
+}
+
 TEST(FieldNames, UnnamedAndRepeatedColumns) {
     std::vector<TFieldDef> taken;
     auto add = [&](const std::u16string& name, int ordinal) {
