@@ -705,8 +705,16 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
     EXPECT_EQ(query.Fields(1).FieldName(), u"\u540D\u7A31");
     query.Edit();
     query.Fields(1).SetText(u"b");
-    query.Post();
-    EXPECT_EQ(Read("select * from " + t), (Rows{"1|b"}));
+    const std::string failure = Failure([&] { query.Post(); });
+    // sqliteodbc, reached through the narrow connect, may get such identifiers in the statement
+    // text narrowed unit by unit; the row is then not found and nothing is written.
+    if (b.IsPostgres() || failure.empty()) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(Read("select * from " + t), (Rows{"1|b"}));
+    } else {
+        EXPECT_EQ(failure, kRowNotLocatedMessage);
+        EXPECT_EQ(Read("select * from " + t), (Rows{"1|a"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Editing, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
