@@ -52,13 +52,15 @@ void TADOQuery::InternalOpen() {
             "provided.",
             "07002");
     ado::FixLargeBlockThreshold();
+    const std::u16string command = AnsiToWide(text);
     ado::FetchedResult result =
-        ado::ExecuteAndFetch(*connection_->Handle(), AnsiToWide(text), commandTimeout_);
+        ado::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
     // The statement is freed, and with it the driver's copy of the result.
     ado::ReleaseFreedHeap();
     writer_.reset();
     if (lockType_ != ltReadOnly) {
-        auto writer = TOdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_);
+        auto writer =
+            TOdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_, command);
         if (writer && writeTrace_) writer->SetTrace(writeTrace_);
         writer_ = std::move(writer);
     }

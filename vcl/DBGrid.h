@@ -149,4 +149,5 @@ class TDBGrid : public QTableView, public TExitControl {
     bool readOnly_ = false;
     InplaceEdit* editor_;
     bool editorModified_ = false;
+    int editorLimit_ = 0;  // characters the editor takes; 0 for no limit
 };
