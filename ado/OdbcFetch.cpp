@@ -191,6 +191,18 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
     return out;
 }
 
+// Whether SQLGetData reads the row that SQLSetPos positioned on within a block. MariaDB's driver
+// claims SQL_GD_BLOCK but always reads the rowset's first row.
+bool BlockGetDataWorks(const OdbcConnection& connection) {
+    if ((connection.InfoUInt(SQL_GETDATA_EXTENSIONS) & SQL_GD_BLOCK) == 0) return false;
+    std::u16string driver;
+    try {
+        driver = connection.InfoString(SQL_DRIVER_NAME);
+    } catch (const EDatabaseError&) {
+    }
+    return driver.find(u"maodbc") == std::u16string::npos;
+}
+
 [[noreturn]] void FailTimedOut(const OdbcStatement& stmt) {
     EDatabaseError driver = DiagnosticError(SQL_HANDLE_STMT, stmt.Get(), "", stmt.SecretsToScrub());
     throw EDatabaseError(std::string("Query timeout expired: ") + driver.what(), "HYT00");
@@ -324,8 +336,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     if (timeoutSeconds > 0)
         SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    const SQLUINTEGER getData = connection.InfoUInt(SQL_GETDATA_EXTENSIONS);
-    const bool blockGetData = (getData & SQL_GD_BLOCK) != 0;
+    const bool blockGetData = BlockGetDataWorks(connection);
 
     CancelWatchdog watchdog(stmt.Get(), timeoutSeconds);
     SQLRETURN rc = SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
