@@ -398,7 +398,7 @@ std::vector<TValue> TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     for (size_t i = 0; i < fields.size(); ++i)
         if (!changed[i] || fields[i].AutoIncrement) row[i] = TValue{};
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. currval and last_insert_rowid are the session's own and outlive it.
+    // rollback. currval, last_insert_rowid and LAST_INSERT_ID are the session's own and outlive it.
     if (target_.KeyFields.size() == 1) {
         const auto k = static_cast<size_t>(target_.KeyFields[0]);
         if (IsNullValue(row[k]) && fields[k].AutoIncrement) GeneratedKey(fields[k], &row[k]);
@@ -426,6 +426,9 @@ bool TOdbcRowWriter::GeneratedKey(const TFieldDef& key, TValue* value) {
         s.Params = {{0, table}, {1, key.BaseColumn}};
     } else if (dbms_.find(u"SQLite") != std::u16string::npos) {
         s.Sql = u"SELECT last_insert_rowid()";
+    } else if (dbms_.find(u"MariaDB") != std::u16string::npos ||
+               dbms_.find(u"MySQL") != std::u16string::npos) {
+        s.Sql = u"SELECT LAST_INSERT_ID()";
     } else if (dbms_.find(u"DB2") != std::u16string::npos) {
         s.Sql = u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1";
     } else {

@@ -94,8 +94,19 @@ class Editing : public ::testing::TestWithParam<Backend> {
         c.Open();
         dbtest::Exec(c, sql);
     }
+    // An identifier quoted as the driver quotes it: backticks on MariaDB.
+    std::string Q(const std::string& name) const {
+        const std::string q = b.IsMariaDb() ? "`" : "\"";
+        return q + name + q;
+    }
     std::string Qualified(const std::string& table) const {
-        return b.IsPostgres() ? "\"public\".\"" + table + "\"" : "\"" + table + "\"";
+        return b.IsPostgres() ? Q("public") + "." + Q(table) : Q(table);
+    }
+    // The key column of a table whose key the database generates.
+    std::string SerialKey() const {
+        return b.IsPostgres()  ? "id serial primary key"
+               : b.IsMariaDb() ? "id integer primary key auto_increment"
+                               : "id integer primary key autoincrement";
     }
     std::string Failure(const std::function<void()>& f) {
         try {
@@ -126,8 +137,8 @@ TEST_P(Editing, ChangeAndMoveWritesTheRowLocatedByKeyAndChangedOriginals) {
     EXPECT_EQ(query.State(), dsBrowse);
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|10", "2|b|20"}));
     ASSERT_FALSE(statements.empty());
-    EXPECT_EQ(statements[0],
-              "UPDATE " + Qualified(t) + " SET \"name\" = ? WHERE \"id\" = ? AND \"name\" = ?");
+    EXPECT_EQ(statements[0], "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " +
+                                 Q("id") + " = ? AND " + Q("name") + " = ?");
 }
 
 TEST_P(Editing, CancelAndCloseWriteNothing) {
@@ -165,7 +176,8 @@ TEST_P(Editing, AppendAndInsertAddRows) {
     EXPECT_EQ(query.RecNo(), 1);
     EXPECT_EQ(text::Utf16ToUtf8(F(u"id").Text()), "2");
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "2|NULL", "3|c"}));
-    EXPECT_EQ(statements[0], "INSERT INTO " + Qualified(t) + " (\"id\", \"name\") VALUES (?, ?)");
+    EXPECT_EQ(statements[0], "INSERT INTO " + Qualified(t) + " (" + Q("id") + ", " + Q("name") +
+                                 ") VALUES (?, ?)");
 }
 
 TEST_P(Editing, TypingIntoAnEmptyTableStartsANewRow) {
@@ -181,15 +193,9 @@ TEST_P(Editing, TypingIntoAnEmptyTableStartsANewRow) {
 
 TEST_P(Editing, PostShowsDefaultsAndGeneratedValues) {
     const std::string t = Table("t");
-    if (b.IsPostgres())
-        Exec("create table " + t +
-             " (id serial primary key, name varchar(10) default 'dflt', qty integer, "
-             "twice integer generated always as (qty * 2) stored)");
-    else
-        Exec(
-            "create table " + t +
-            " (id integer primary key autoincrement, name varchar(10) default 'dflt', qty integer, "
-            "twice integer generated always as (qty * 2) stored)");
+    Exec("create table " + t + " (" + SerialKey() +
+         ", name varchar(10) default 'dflt', qty integer, "
+         "twice integer generated always as (qty * 2) stored)");
     Exec("insert into " + t + " (name, qty) values ('a', 1)");
     Open("select * from " + t);
     EXPECT_FALSE(F(u"id").CanModify());  // auto-increment
@@ -205,7 +211,7 @@ TEST_P(Editing, PostShowsDefaultsAndGeneratedValues) {
     query.Post();
     EXPECT_EQ(text::Utf16ToUtf8(F(u"twice").Text()), "14");
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a|7|14", "2|dflt|5|10"}));
-    for (const auto& s : statements) EXPECT_EQ(s.find("\"twice\" ="), std::string::npos) << s;
+    for (const auto& s : statements) EXPECT_EQ(s.find(Q("twice") + " ="), std::string::npos) << s;
 }
 
 TEST_P(Editing, DeleteRemovesTheRowAndTheNextBecomesCurrent) {
@@ -259,8 +265,8 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     F(u"qty").SetText(u"3");
     query.Post();
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|3"}));
-    EXPECT_EQ(statements.back(),
-              "UPDATE " + Qualified(t) + " SET \"qty\" = ? WHERE \"name\" = ? AND \"qty\" = ?");
+    EXPECT_EQ(statements.back(), "UPDATE " + Qualified(t) + " SET " + Q("qty") + " = ? WHERE " +
+                                     Q("name") + " = ? AND " + Q("qty") + " = ?");
 }
 
 // A decimal key beyond the snapshot's fixed-point range is held only as "overflow": it must not
@@ -295,8 +301,13 @@ TEST_P(Editing, AValueHeldApproximatelyNeverLocatesAnotherRow) {
         const char* odd;    // as the database holds it
         const char* plain;  // what the snapshot would make of it
     };
-    for (const Case& c :
-         {Case{"numeric(10,2)", "'NaN'", "0"}, Case{"time", "'10:00:00.5'", "'10:00:00'"}}) {
+    // MariaDB has no decimal NaN; its decimals keep more places than the fixed point.
+    const std::vector<Case> cases =
+        b.IsMariaDb() ? std::vector<Case>{{"decimal(20,10)", "0.00001", "0"},
+                                          {"time(1)", "'10:00:00.5'", "'10:00:00'"}}
+                      : std::vector<Case>{{"numeric(10,2)", "'NaN'", "0"},
+                                          {"time", "'10:00:00.5'", "'10:00:00'"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::string t = Table("n");
         Exec("create table " + t + " (v " + c.type + ", name varchar(10))");
@@ -324,7 +335,7 @@ TEST_P(Editing, DecimalsTypedWithMorePlacesShowWhatTheColumnStores) {
     query.Post();
     const Rows stored = Read("select n from " + t);
     EXPECT_EQ(stored, (Rows{text::Utf16ToUtf8(F(u"n").Text())}));
-    EXPECT_EQ(stored, (Rows{b.IsPostgres() ? "-1.24" : "-1.2351"}));
+    EXPECT_EQ(stored, (Rows{b.IsSqlite() ? "-1.2351" : "-1.24"}));
     query.Edit();
     F(u"name").SetText(u"b");
     query.Post();
@@ -347,7 +358,7 @@ TEST_P(Editing, AFailingKeyLookUpNeverUndoesTheInsert) {
             AnsiToWide(ComposeOdbcConnectionText(dsn, b.user, b.password, "")));
         connection.Open();
     } else {
-        Exec("create table " + t + " (id integer primary key autoincrement, name varchar(10))");
+        Exec("create table " + t + " (" + SerialKey() + ", name varchar(10))");
     }
     Open("select * from " + t);
     query.Append();
@@ -367,8 +378,10 @@ TEST_P(Editing, ARefusedConstraintKeepsTheRowInEditingWithTheProviderMessage) {
         const char16_t* text;
         const char* word;  // in the database's own message
     };
+    const bool m = b.IsMariaDb();
     for (const Case& c :
-         {Case{u"qty", u"", "null"}, Case{u"qty", u"-1", "check"}, Case{u"code", u"y", "unique"}}) {
+         {Case{u"qty", u"", "null"}, Case{u"qty", u"-1", m ? "constraint" : "check"},
+          Case{u"code", u"y", m ? "duplicate" : "unique"}}) {
         query.Edit();
         F(c.field).SetText(c.text);
         const std::string message = Failure([&] { query.Post(); });
@@ -404,9 +417,11 @@ TEST_P(Editing, ConversionAndSizeLimits) {
 
 TEST_P(Editing, ValuesOfEveryKindLocateAndWriteTheRow) {
     const std::string t = Table("v");
-    const std::string ts = b.IsPostgres() ? "timestamp" : "timestamp";
+    // MariaDB's boolean is a small integer and its timestamp updates itself: bit and datetime.
+    const std::string ts = b.IsMariaDb() ? "datetime" : "timestamp";
+    const std::string boolean = b.IsMariaDb() ? "bit(1)" : "boolean";
     Exec("create table " + t + " (id integer primary key, price numeric(15,2), born date, at " +
-         ts + ", ok boolean, name varchar(20), big bigint)");
+         ts + ", ok " + boolean + ", name varchar(20), big bigint)");
     Exec("insert into " + t +
          " values (1, 12.50, '2024-02-29', '2024-02-29 13:05:09', true, 'a', 9007199254740993)");
     Open("select * from " + t);
@@ -452,15 +467,15 @@ TEST_P(Editing, ResultsThatCannotBeChanged) {
 TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     const std::string t = Table("q");
     const std::string schema = b.IsPostgres() ? t + "_lib" : "";
-    const std::string table =
-        (schema.empty() ? "" : "\"" + schema + "\".") + "\"" + t + " Odd\"\"T\"";
+    const std::string q = b.IsMariaDb() ? "`" : "\"";
+    const std::string table = (schema.empty() ? "" : Q(schema) + ".") + Q(t + " Odd" + q + q + "T");
     if (!schema.empty()) {
         Exec("drop schema if exists " + schema + " cascade");
         Exec("create schema " + schema);
     }
     Exec("drop table if exists " + table);
-    Exec("create table " + table +
-         " (\"K\"\"ey\" integer primary key, \"Mixed Name\" varchar(10))");
+    Exec("create table " + table + " (" + Q("K" + q + q + "ey") + " integer primary key, " +
+         Q("Mixed Name") + " varchar(10))");
     Exec("insert into " + table + " values (1, 'a'), (2, 'b')");
     Open("select * from " + table);
     ASSERT_TRUE(query.CanModify());
@@ -471,9 +486,8 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     query.Delete();
     EXPECT_EQ(Read("select * from " + table), (Rows{"1|x"}));
     ASSERT_GE(statements.size(), 2u);
-    EXPECT_EQ(
-        statements[0],
-        "UPDATE " + table + " SET \"Mixed Name\" = ? WHERE \"K\"\"ey\" = ? AND \"Mixed Name\" = ?");
+    EXPECT_EQ(statements[0], "UPDATE " + table + " SET " + Q("Mixed Name") + " = ? WHERE " +
+                                 Q("K" + q + q + "ey") + " = ? AND " + Q("Mixed Name") + " = ?");
     if (!schema.empty()) Exec("drop schema " + schema + " cascade");
 }
 
