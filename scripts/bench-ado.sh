@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the test databases, measures opening a 1,000,000-row table through TADOQuery against a
-# plain bulk fetch (default driver settings and UseDeclareFetch=1;Fetch=10000), stops them.
+# plain bulk fetch of the same driver: psqlODBC with its default settings and with
+# UseDeclareFetch=1;Fetch=10000, and MariaDB's driver; stops them.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,10 +30,28 @@ Database=$AS400_TEST_PG_DATABASE
 BoolsAsChar=0
 UseDeclareFetch=1
 Fetch=10000
+
+[BENCH_MARIADB]
+Driver=MariaDB Unicode
+Server=$AS400_TEST_MARIADB_HOST
+Port=$AS400_TEST_MARIADB_PORT
+Database=$AS400_TEST_MARIADB_DATABASE
 INI
-"$bench" prepare BENCH_DEFAULT "$rows"
+credentials() {
+    case $1 in
+        BENCH_MARIADB*) AS400_BENCH_USER=$AS400_TEST_MARIADB_USER
+            AS400_BENCH_PASSWORD=$AS400_TEST_MARIADB_PASSWORD ;;
+        *) AS400_BENCH_USER=$AS400_TEST_PG_USER AS400_BENCH_PASSWORD=$AS400_TEST_PG_PASSWORD ;;
+    esac
+    export AS400_BENCH_USER AS400_BENCH_PASSWORD
+}
+for dsn in BENCH_DEFAULT BENCH_MARIADB; do
+    credentials "$dsn"
+    "$bench" prepare "$dsn" "$rows"
+done
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-for dsn in BENCH_DEFAULT BENCH_DECLARE_FETCH; do
+for dsn in ${BENCH_DSNS:-BENCH_DEFAULT BENCH_DECLARE_FETCH BENCH_MARIADB}; do
+    credentials "$dsn"
     for mode in plain ado; do
         out=()
         for _ in $(seq "$runs"); do out+=("$("$bench" "$mode" "$dsn")"); done
