@@ -5,19 +5,19 @@
 
 // Failures of the data-access layer. what() is UTF-8 and never holds a password.
 class EDatabaseError : public std::runtime_error {
-  public:
+public:
     explicit EDatabaseError(const std::string& message, std::string sqlState = {})
         : std::runtime_error(message), sqlState_(std::move(sqlState)) {}
 
     // Five-character SQLSTATE of the first diagnostic record, empty where none applies.
     const std::string& SqlState() const noexcept { return sqlState_; }
 
-  private:
+private:
     std::string sqlState_;
 };
 
 // A failure that the message loop swallows without showing anything.
 class EAbort : public std::exception {
-  public:
+public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };

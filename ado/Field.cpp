@@ -11,7 +11,7 @@ bool IsTextKind(TFieldType t) {
 
 bool IsNumericKind(TFieldType t) {
     return t == ftSmallint || t == ftWord || t == ftInteger || t == ftLargeint || t == ftFloat ||
-           t == ftBCD || t == ftFMTBcd;
+           t == ftBCD;
 }
 
 bool IsBlobKind(TFieldType t) {
@@ -20,18 +20,12 @@ bool IsBlobKind(TFieldType t) {
 
 const char16_t* BlobKindName(TFieldType t) {
     switch (t) {
-        case ftMemo:
-            return u"Memo";
-        case ftWideMemo:
-            return u"WideMemo";
-        case ftBytes:
-            return u"Bytes";
-        case ftVarBytes:
-            return u"VarBytes";
-        case ftBlob:
-            return u"Blob";
-        default:
-            return u"";
+        case ftMemo: return u"Memo";
+        case ftWideMemo: return u"WideMemo";
+        case ftBytes: return u"Bytes";
+        case ftVarBytes: return u"VarBytes";
+        case ftBlob: return u"Blob";
+        default: return u"";
     }
 }
 
@@ -52,21 +46,13 @@ int TField::DisplayWidth() const {
         case ftString:
         case ftFixedChar:
         case ftWideString:
-        case ftFixedWideChar:
-            return def_.Size;
-        case ftGuid:
-            return 38;
-        case ftLargeint:
-            return 15;
-        case ftDateTime:
-            return 18;
-        case ftBoolean:
-            return 5;
-        case ftBCD:
-        case ftFMTBcd:
-            return def_.Precision + 1;
-        default:
-            return 10;
+        case ftFixedWideChar: return def_.Size;
+        case ftGuid: return 38;
+        case ftLargeint: return 15;
+        case ftDateTime: return 18;
+        case ftBoolean: return 5;
+        case ftBCD: return def_.Precision + 1;
+        default: return 10;
     }
 }
 
@@ -75,8 +61,7 @@ TAlignment TField::Alignment() const {
 }
 
 bool TField::CanModify() const {
-    return !def_.ReadOnly && !def_.AutoIncrement && !IsBlobKind(def_.DataType) &&
-           def_.DataType != ftFMTBcd;
+    return !def_.ReadOnly && !def_.AutoIncrement && !IsBlobKind(def_.DataType);
 }
 
 TValue TField::Value() const { return dataSet_->CurrentValue(index_); }

@@ -29,13 +29,12 @@ enum TFieldType {
     ftVarBytes,  // variable byte string
     ftBlob,      // long binary
     ftGuid,
-    ftFMTBcd,  // decimal beyond the fixed point (and 64-bit unsigned), held as its digits' text
 };
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 bool IsTextKind(TFieldType t);     // ftString, ftFixedChar, ftWideString, ftFixedWideChar, ftGuid
-bool IsNumericKind(TFieldType t);  // integers, ftFloat, ftBCD, ftFMTBcd
+bool IsNumericKind(TFieldType t);  // integers, ftFloat, ftBCD
 bool IsBlobKind(TFieldType t);     // long text, byte strings and long binary: shown by kind name
 // "Memo", "WideMemo", "Bytes", "VarBytes", "Blob"; empty for other kinds.
 const char16_t* BlobKindName(TFieldType t);
@@ -78,8 +77,7 @@ class TField {
     // Characters that the grid sizes the column for.
     int DisplayWidth() const;
     TAlignment Alignment() const;
-    // The grid may change the value: updatable (or unknown), not auto-increment, not a blob kind,
-    // not a decimal held as text (it could not be written back exactly).
+    // The grid may change the value: updatable (or unknown), not auto-increment, not a blob kind.
     bool CanModify() const;
 
     // Value of the current record, with the edit buffer applied.

@@ -115,18 +115,6 @@ std::u16string FormatBcd(const TBcd& v) {
     return out;
 }
 
-// A decimal held as the driver's digits ("-12.500"): without trailing zeros, in the regional
-// decimal separator.
-std::u16string FormatDecimalDigits(std::u16string s) {
-    if (s.find(u'.') != std::u16string::npos) {
-        while (s.back() == u'0') s.pop_back();
-        if (s.back() == u'.') s.pop_back();
-    }
-    for (auto& c : s)
-        if (c == u'.') c = FormatSettings.DecimalSeparator;
-    return s;
-}
-
 // Shown with 15 significant digits; for editing, the shortest text that reads back the same.
 std::u16string FormatFloat(double d, bool editing) {
     char buf[64];
@@ -184,16 +172,11 @@ std::u16string FormatFieldValue(const TFieldDef& def, const TValue& value) {
                 if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
         return u"(" + name + u")";
     }
-    if (const auto* digits = std::get_if<std::u16string>(&value);
-        digits && def.DataType == ftFMTBcd)
-        return FormatDecimalDigits(*digits);
     return ValueText(value, false);
 }
 
 std::u16string FieldEditText(const TFieldDef& def, const TValue& value) {
-    if (const auto* digits = std::get_if<std::u16string>(&value);
-        digits && def.DataType == ftFMTBcd)
-        return FormatDecimalDigits(*digits);
+    (void)def;
     return ValueText(value, true);
 }
 
@@ -689,7 +672,6 @@ bool FieldAcceptsChar(const TFieldDef& def, char16_t c) {
         case ftFloat:
             return digitOrSign || c == u'E' || c == u'e' || c == FormatSettings.DecimalSeparator;
         case ftBCD:
-        case ftFMTBcd:
             return digitOrSign || c == FormatSettings.DecimalSeparator;
         default:
             return true;

@@ -8,7 +8,7 @@
 // A dataset over rows held in memory, for views and tests that need no database. A writer, when
 // set, receives the changes as the database would.
 class TMemoryDataSet : public TDataSet {
-  public:
+public:
     ~TMemoryDataSet() override { Close(); }
 
     void SetData(std::vector<TFieldDef> defs, std::vector<std::vector<TValue>> rows) {
@@ -17,7 +17,7 @@ class TMemoryDataSet : public TDataSet {
     }
     void SetWriter(TRowWriter* writer) { writer_ = writer; }
 
-  protected:
+protected:
     void InternalOpen() override {
         std::vector<TFieldType> kinds;
         for (const auto& d : defs_) kinds.push_back(d.DataType);
@@ -31,7 +31,7 @@ class TMemoryDataSet : public TDataSet {
     }
     TRowWriter* Writer() const override { return writer_; }
 
-  private:
+private:
     std::vector<TFieldDef> defs_;
     std::vector<std::vector<TValue>> rows_;
     TRowWriter* writer_ = nullptr;

@@ -83,8 +83,7 @@ struct BoundColumn {
     int field = 0;             // snapshot column
     TFieldType kind = ftUnknown;
     SQLSMALLINT ctype = 0;
-    bool dateText = false;  // a date or timestamp fetched as its text
-    size_t width = 0;       // bytes per cell
+    size_t width = 0;  // bytes per cell
     std::vector<uint64_t> data;
     std::vector<SQLLEN> ind;
     char* Cell(size_t row) { return reinterpret_cast<char*>(data.data()) + row * width; }
@@ -108,7 +107,6 @@ size_t CellWidth(TFieldType kind, const TFieldDef& def) {
         case ftDateTime:
             return sizeof(SQL_TIMESTAMP_STRUCT);
         case ftBCD:
-        case ftFMTBcd:
             return std::min<size_t>(static_cast<size_t>(std::max(def.Precision, 18)) + 8, 80);
         case ftBytes:
         case ftVarBytes:
@@ -144,7 +142,6 @@ SQLSMALLINT CTypeOf(TFieldType kind) {
         case ftDateTime:
             return SQL_C_TYPE_TIMESTAMP;
         case ftBCD:
-        case ftFMTBcd:
             return SQL_C_CHAR;
         case ftBytes:
         case ftVarBytes:
@@ -206,62 +203,6 @@ bool BlockGetDataWorks(const OdbcConnection& connection) {
     return driver.find(u"maodbc") == std::u16string::npos;
 }
 
-// Whether the driver hands zero dates ('0000-00-00', '2024-00-00') over as null unless dates are
-// fetched as text: MariaDB's (and MySQL's) do.
-bool ZeroDatesAsNull(const OdbcConnection& connection) {
-    std::u16string dbms;
-    try {
-        dbms = connection.InfoString(SQL_DBMS_NAME);
-    } catch (const EDatabaseError&) {
-    }
-    return dbms.find(u"MariaDB") != std::u16string::npos ||
-           dbms.find(u"MySQL") != std::u16string::npos;
-}
-
-// "2024-02-29" or "2024-02-29 13:05:09.123456" as the driver writes a date or timestamp; zero
-// months and days are kept.
-TTimeStamp ParseDateTimeText(const char* s, size_t n) {
-    int part[6] = {0, 0, 0, 0, 0, 0};
-    uint32_t nanos = 0;
-    size_t i = 0;
-    for (int k = 0; k < 6 && i < n; ++k) {
-        while (i < n && s[i] >= '0' && s[i] <= '9') part[k] = part[k] * 10 + (s[i++] - '0');
-        if (i < n && (s[i] == '-' || s[i] == ' ' || s[i] == ':' || s[i] == 'T')) ++i;
-    }
-    if (i < n && s[i] == '.') {
-        ++i;
-        uint32_t scale = 100000000;
-        for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i, scale /= 10)
-            nanos += static_cast<uint32_t>(s[i] - '0') * scale;
-    }
-    return TTimeStamp{static_cast<int16_t>(part[0]),
-                      static_cast<uint8_t>(part[1]),
-                      static_cast<uint8_t>(part[2]),
-                      static_cast<uint8_t>(part[3]),
-                      static_cast<uint8_t>(part[4]),
-                      static_cast<uint8_t>(part[5]),
-                      nanos};
-}
-
-// A value fetched as narrow text: a decimal, or a date or timestamp of a driver that gives zero
-// dates only so.
-void AppendCharCell(TSnapshot& snap, const BoundColumn& b, const char* text, size_t length) {
-    if (b.kind == ftBCD) {
-        snap.AppendBcd(b.field, ParseDecimalText(text, length));
-    } else if (b.kind == ftFMTBcd) {
-        size_t start = 0;
-        while (start < length && (text[start] == ' ' || text[start] == '+')) ++start;
-        const std::u16string digits(text + start, text + length);
-        snap.AppendText(b.field, digits.data(), digits.size());
-    } else {
-        const TTimeStamp t = ParseDateTimeText(text, length);
-        if (b.kind == ftDate)
-            snap.AppendDate(b.field, TDate{t.year, t.month, t.day});
-        else
-            snap.AppendTimeStamp(b.field, t);
-    }
-}
-
 [[noreturn]] void FailTimedOut(const OdbcStatement& stmt) {
     EDatabaseError driver = DiagnosticError(SQL_HANDLE_STMT, stmt.Get(), "", stmt.SecretsToScrub());
     throw EDatabaseError(std::string("Query timeout expired: ") + driver.what(), "HYT00");
@@ -290,7 +231,7 @@ TFieldType FieldKindOf(SQLSMALLINT sqlType, bool isUnsigned) {
         case SQL_INTEGER:
             return isUnsigned ? ftLargeint : ftInteger;
         case SQL_BIGINT:
-            return isUnsigned ? ftFMTBcd : ftLargeint;
+            return ftLargeint;
         case SQL_REAL:
         case SQL_FLOAT:
         case SQL_DOUBLE:
@@ -396,7 +337,6 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     const bool blockGetData = BlockGetDataWorks(connection);
-    const bool datesAsText = ZeroDatesAsNull(connection);
 
     CancelWatchdog watchdog(stmt.Get(), timeoutSeconds);
     SQLRETURN rc = SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
@@ -427,10 +367,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
             std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255));
         if (nameLen > 255) name = ColAttrText(stmt, col, SQL_DESC_NAME);
         const bool isUnsigned = ColAttrNum(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
-        TFieldType kind = FieldKindOf(sqlType, isUnsigned);
+        const TFieldType kind = FieldKindOf(sqlType, isUnsigned);
         if (kind == ftUnknown) continue;
-        // Decimals whose values the fixed point cannot all hold are kept as their digits.
-        if (kind == ftBCD && (size > 15 || digits > 4)) kind = ftFMTBcd;
 
         TFieldDef def;
         def.Name = UniqueFieldName(name, col, result.defs);
@@ -439,11 +377,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         const int clampedSize = static_cast<int>(
             std::min<SQLULEN>(size, static_cast<SQLULEN>(std::numeric_limits<int>::max())));
         if (IsTextKind(kind) || IsBlobKind(kind)) def.Size = clampedSize;
-        if (kind == ftBCD || kind == ftFMTBcd) {
+        if (kind == ftBCD) {
             def.Precision = clampedSize;
             def.Scale = digits;
-            // A 64-bit unsigned integer has 20 digits, whatever the driver says.
-            if (sqlType == SQL_BIGINT) def.Precision = std::max(def.Precision, 20);
         } else if (kind == ftFloat) {
             def.Precision = clampedSize;
         } else if (kind == ftTime) {
@@ -466,11 +402,6 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.kind = kind;
         b.ctype = CTypeOf(kind);
         b.width = CellWidth(kind, def);
-        if (datesAsText && (kind == ftDate || kind == ftDateTime)) {
-            b.dateText = true;
-            b.ctype = SQL_C_CHAR;
-            b.width = 40;
-        }
         bound.push_back(std::move(b));
         result.defs.push_back(std::move(def));
     }
@@ -562,12 +493,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                         if (isNull)
                             snap.AppendNull(col);
                         else
-                            AppendCharCell(snap, b, longBytes.data(), longBytes.size());
+                            snap.AppendBcd(col,
+                                           ParseDecimalText(longBytes.data(), longBytes.size()));
                     }
-                    continue;
-                }
-                if (b.ctype == SQL_C_CHAR) {
-                    AppendCharCell(snap, b, cell, static_cast<size_t>(ind));
                     continue;
                 }
                 switch (b.kind) {
@@ -616,6 +544,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                                      static_cast<uint32_t>(t.fraction)});
                         break;
                     }
+                    case ftBCD:
+                        snap.AppendBcd(col, ParseDecimalText(cell, static_cast<size_t>(ind)));
+                        break;
                     case ftBytes:
                     case ftVarBytes:
                     case ftBlob:

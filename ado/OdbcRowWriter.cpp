@@ -398,7 +398,7 @@ std::vector<TValue> TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     for (size_t i = 0; i < fields.size(); ++i)
         if (!changed[i] || fields[i].AutoIncrement) row[i] = TValue{};
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. currval, last_insert_rowid and LAST_INSERT_ID are the session's own and outlive it.
+    // rollback. currval and last_insert_rowid are the session's own and outlive it.
     if (target_.KeyFields.size() == 1) {
         const auto k = static_cast<size_t>(target_.KeyFields[0]);
         if (IsNullValue(row[k]) && fields[k].AutoIncrement) GeneratedKey(fields[k], &row[k]);

@@ -103,7 +103,6 @@ TSnapshot::Storage TSnapshot::StorageOf(TFieldType t) {
         case ftMemo:
         case ftWideMemo:
         case ftGuid:
-        case ftFMTBcd:
             return kText;
         case ftBytes:
         case ftVarBytes:

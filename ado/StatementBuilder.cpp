@@ -18,8 +18,6 @@ bool IsComparable(const TFieldDef& def, const TWriteTarget& target) {
     if (t == ftBCD && def.Scale > 4) return false;
     // Likewise a time whose fractions of a second were dropped.
     if (t == ftTime && def.Scale > 0) return false;
-    // A decimal held as text would be compared as text or as a double.
-    if (t == ftFMTBcd) return false;
     return IsComparableKind(t);
 }
 
@@ -57,12 +55,9 @@ std::u16string Column(const TWriteTarget& t, const TFieldDef& def) {
 
 // A decimal that did not fit the fixed point is held without its number; bound, it would stand
 // for another value.
-// A zero date ('0000-00-00') is no date a parameter can carry.
 bool HeldExactly(const TValue& v) {
-    if (const auto* b = std::get_if<TBcd>(&v)) return !b->overflow;
-    if (const auto* d = std::get_if<TDate>(&v)) return d->month != 0 && d->day != 0;
-    if (const auto* t = std::get_if<TTimeStamp>(&v)) return t->month != 0 && t->day != 0;
-    return true;
+    const auto* b = std::get_if<TBcd>(&v);
+    return b == nullptr || !b->overflow;
 }
 
 // Whether "= ?" on the key columns finds exactly the row of these values.

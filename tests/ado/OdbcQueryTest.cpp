@@ -594,25 +594,18 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(query.FindField(u"tx")->DisplayText(), u"(MEMO)");
 }
 
-// MariaDB's own kinds, each shown as the database holds it, or read-only where the grid could
-// not write it back exactly.
+// MariaDB's own kinds, each shown as the database holds it.
 class MariaDbKinds : public Db {};
 
 TEST_P(MariaDbKinds, ShownWithoutLoss) {
     const std::string t = T("t_kinds");
     Setup({"drop table if exists " + t,
            "create table " + t +
-               " (id integer primary key, flag tinyint(1), big bigint unsigned, "
-               "wide decimal(65,30), stamp datetime(6), day date, moment datetime, "
-               "txt varchar(10), choice enum('small','large'), yr year)",
-           "insert into " + t +
-               " values (1, 1, 18446744073709551615, "
-               "-12345678901234567890123456789012345.123456789012345678901234567890, "
-               "'2024-02-29 13:05:09.123456', '0000-00-00', '0000-00-00 00:00:00', " +
+               " (id integer primary key, flag tinyint(1), stamp datetime(6), txt varchar(10), "
+               "choice enum('small','large'), yr year)",
+           "insert into " + t + " values (1, 1, '2024-02-29 13:05:09.123456', " +
                TextLiteral(u"\U00020000\U0001F600x") + ", 'large', 2155)",
-           "insert into " + t +
-               " values (2, 5, 9223372036854775808, 0.5, '1000-01-01 00:00:00.000001', "
-               "'2024-00-00', '2024-02-29 00:00:00', '', 'small', 1901)"});
+           "insert into " + t + " values (2, 5, '1000-01-01 00:00:00.000001', '', 'small', 1901)"});
     connection.SetConnectionString(AnsiToWide(b.OdbcText()));
     connection.Open();
     query.SQL().Add("select * from " + t + " order by id");
@@ -623,41 +616,20 @@ TEST_P(MariaDbKinds, ShownWithoutLoss) {
 
     // TINYINT(1) is an integer that may hold more than 0 and 1: shown as the number it holds.
     EXPECT_EQ(field(u"flag").DataType(), ftSmallint);
-    // Unsigned 64-bit and 65-digit decimals beyond the fixed point: their digits, read-only.
-    EXPECT_EQ(field(u"big").DataType(), ftFMTBcd);
-    EXPECT_EQ(field(u"big").DisplayWidth(), 21);
-    EXPECT_EQ(field(u"big").Alignment(), taRightJustify);
-    EXPECT_FALSE(field(u"big").CanModify());
-    EXPECT_EQ(field(u"wide").DataType(), ftFMTBcd);
-    EXPECT_EQ(field(u"wide").Def().Precision, 65);
-    EXPECT_EQ(field(u"wide").Def().Scale, 30);
-    EXPECT_FALSE(field(u"wide").CanModify());
     EXPECT_EQ(field(u"stamp").DataType(), ftDateTime);
-    EXPECT_TRUE(field(u"stamp").CanModify());
     EXPECT_EQ(field(u"choice").DataType(), ftFixedWideChar);
     EXPECT_EQ(field(u"yr").DataType(), ftWord);
 
     EXPECT_EQ(shown(u"flag"), u"1");
-    EXPECT_EQ(shown(u"big"), u"18446744073709551615");
-    EXPECT_EQ(shown(u"wide"),
-              u"-12345678901234567890123456789012345.12345678901234567890123456789");
     EXPECT_EQ(field(u"stamp").Value(), TValue(TTimeStamp{2024, 2, 29, 13, 5, 9, 123456000}));
     EXPECT_EQ(field(u"stamp").Text(), u"2024-02-29 13:05:09.123456");
-    // Zero dates are no dates and no nulls: shown as the database writes them.
-    EXPECT_FALSE(field(u"day").IsNull());
-    EXPECT_EQ(shown(u"day"), u"0000-00-00");
-    EXPECT_EQ(shown(u"moment"), u"0000-00-00 00:00:00");
     EXPECT_EQ(field(u"txt").Value(), TValue(std::u16string(u"\U00020000\U0001F600x")));
     EXPECT_EQ(shown(u"choice"), u"large");
     EXPECT_EQ(shown(u"yr"), u"2155");
 
     query.Next();
     EXPECT_EQ(shown(u"flag"), u"5");
-    EXPECT_EQ(shown(u"big"), u"9223372036854775808");
-    EXPECT_EQ(shown(u"wide"), u"0.5");
     EXPECT_EQ(field(u"stamp").Value(), TValue(TTimeStamp{1000, 1, 1, 0, 0, 0, 1000}));
-    EXPECT_EQ(shown(u"day"), u"2024-00-00");
-    EXPECT_EQ(shown(u"moment"), u"2024-02-29 00:00:00");
     EXPECT_EQ(field(u"txt").Value(), TValue(std::u16string()));
     EXPECT_EQ(shown(u"yr"), u"1901");
 }
