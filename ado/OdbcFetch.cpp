@@ -156,12 +156,28 @@ bool IsVariableWidth(SQLSMALLINT ctype) {
     return ctype == SQL_C_WCHAR || ctype == SQL_C_BINARY || ctype == SQL_C_CHAR;
 }
 
-// True when the bound cell holds less than the whole value.
-bool Truncated(const BoundColumn& c, SQLLEN ind) {
+// Length in bytes of the terminated text in a cell of width bytes.
+size_t TerminatedLength(const char* cell, size_t width, SQLSMALLINT ctype) {
+    if (ctype == SQL_C_WCHAR) {
+        const auto* units = reinterpret_cast<const char16_t*>(cell);
+        size_t n = 0;
+        while (n < width / 2 && units[n] != 0) ++n;
+        return n * 2;
+    }
+    return static_cast<size_t>(std::find(cell, cell + width, '\0') - cell);
+}
+
+// True when the bound cell holds less than the whole value. exactLengths is false for a driver
+// whose lengths of truncated text cannot be trusted (MariaDB's counts its own UTF-8): there a text
+// that fills its cell, or all but the half of a surrogate pair, may go on.
+bool Truncated(const BoundColumn& c, SQLLEN ind, const char* cell, bool exactLengths) {
     if (!IsVariableWidth(c.ctype) || ind == SQL_NULL_DATA) return false;
     if (ind == SQL_NO_TOTAL) return true;
     const size_t terminator = c.ctype == SQL_C_BINARY ? 0 : c.ctype == SQL_C_WCHAR ? 2 : 1;
-    return static_cast<size_t>(ind) + terminator > c.width;
+    if (static_cast<size_t>(ind) + terminator > c.width) return true;
+    if (exactLengths || c.ctype == SQL_C_BINARY) return false;
+    const size_t unit = c.ctype == SQL_C_WCHAR ? 2 : 1;
+    return TerminatedLength(cell, c.width, c.ctype) + terminator + unit >= c.width;
 }
 
 // Reads the whole value of column of the current row with SQLGetData.
@@ -185,22 +201,31 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
         size_t got = buffer.size() - terminator;
         if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(Unit) < got)
             got = static_cast<size_t>(ind) / sizeof(Unit);
+        // A piece with more to come fills the buffer up to its terminator, whatever length the
+        // driver gives (MariaDB's is not the length of what it wrote).
+        if (rc == SQL_SUCCESS_WITH_INFO && terminator != 0)
+            got = static_cast<size_t>(std::find(buffer.begin(), buffer.end() - 1, Unit{0}) -
+                                      buffer.begin());
         out.append(buffer.data(), got);
         if (rc == SQL_SUCCESS) break;
     }
     return out;
 }
 
-// Whether SQLGetData reads the row that SQLSetPos positioned on within a block. MariaDB's driver
-// claims SQL_GD_BLOCK but always reads the rowset's first row.
-bool BlockGetDataWorks(const OdbcConnection& connection) {
-    if ((connection.InfoUInt(SQL_GETDATA_EXTENSIONS) & SQL_GD_BLOCK) == 0) return false;
+bool IsMariaDbDriver(const OdbcConnection& connection) {
     std::u16string driver;
     try {
         driver = connection.InfoString(SQL_DRIVER_NAME);
     } catch (const EDatabaseError&) {
     }
-    return driver.find(u"maodbc") == std::u16string::npos;
+    return driver.find(u"maodbc") != std::u16string::npos;
+}
+
+// Whether SQLGetData reads the row that SQLSetPos positioned on within a block. MariaDB's driver
+// claims SQL_GD_BLOCK but always reads the rowset's first row.
+bool BlockGetDataWorks(const OdbcConnection& connection) {
+    return (connection.InfoUInt(SQL_GETDATA_EXTENSIONS) & SQL_GD_BLOCK) != 0 &&
+           !IsMariaDbDriver(connection);
 }
 
 [[noreturn]] void FailTimedOut(const OdbcStatement& stmt) {
@@ -337,6 +362,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     const bool blockGetData = BlockGetDataWorks(connection);
+    const bool exactLengths = !IsMariaDbDriver(connection);
 
     CancelWatchdog watchdog(stmt.Get(), timeoutSeconds);
     SQLRETURN rc = SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
@@ -470,7 +496,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                     continue;
                 }
                 const char* cell = b.Cell(r);
-                if (Truncated(b, ind)) {
+                if (Truncated(b, ind, cell, exactLengths)) {
                     if (rowset > 1)
                         stmt.Check(SQLSetPos(stmt.Get(), static_cast<SQLSETPOSIROW>(r + 1),
                                              SQL_POSITION, SQL_LOCK_NO_CHANGE),

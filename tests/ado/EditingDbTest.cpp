@@ -493,4 +493,43 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
 
 INSTANTIATE_TEST_SUITE_P(Db, Editing, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 
+// What MariaDB does its own way.
+class MariaDbEditing : public Editing {};
+
+TEST_P(MariaDbEditing, ItsKindsAreWrittenWithoutLoss) {
+    const std::string t = Table("kinds");
+    Exec("create table " + t +
+         " (id integer primary key, flag tinyint(1), stamp datetime(6), txt varchar(4), "
+         "choice enum('small','large'), yr year)");
+    Exec("insert into " + t + " values (1, 1, '2024-02-29 13:05:09.123456', 'a', 'small', 2024)");
+    Open("select * from " + t);
+    // Each changed column's original takes part in finding the row: every one must be exact.
+    query.Edit();
+    F(u"flag").SetText(u"-128");
+    F(u"stamp").SetText(u"1999-12-31 23:59:59.000001");
+    F(u"txt").SetText(u"\U00020000\U0001F600xyz!");  // four characters kept, not four units
+    F(u"choice").SetText(u"large");
+    F(u"yr").SetText(u"1901");
+    query.Post();
+    EXPECT_EQ(Read("select flag, stamp, txt, choice, yr from " + t),
+              (Rows{"-128|1999-12-31 23:59:59.000001|\xf0\xa0\x80\x80\xf0\x9f\x98\x80xy|large|"
+                    "1901"}));
+    // And again, found by the values just written.
+    query.Edit();
+    F(u"flag").SetText(u"127");
+    F(u"stamp").SetText(u"2000-01-01 00:00:00");
+    F(u"txt").SetText(u"b");
+    query.Post();
+    EXPECT_EQ(Read("select flag, stamp, txt from " + t), (Rows{"127|2000-01-01 00:00:00|b"}));
+    // A value the column does not take is the database's error; nothing changes.
+    query.Edit();
+    F(u"choice").SetText(u"medium");
+    EXPECT_NE(Failure([&] { query.Post(); }), "");
+    query.Cancel();
+    EXPECT_EQ(Read("select choice from " + t), (Rows{"large"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MariaDbEditing, ::testing::Values(dbtest::MariaDb()),
+                         dbtest::BackendName);
+
 }  // namespace
