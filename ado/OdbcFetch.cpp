@@ -41,7 +41,8 @@ struct BoundColumn {
     int field = 0;             // snapshot column
     TFieldType kind = ftUnknown;
     SQLSMALLINT ctype = 0;
-    size_t width = 0;  // bytes per cell
+    bool unbound = false;  // read with SQLGetData only
+    size_t width = 0;      // bytes per cell
     std::vector<uint64_t> data;
     std::vector<SQLLEN> ind;
     char* Cell(size_t row) { return reinterpret_cast<char*>(data.data()) + row * width; }
@@ -398,6 +399,15 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.kind = kind;
         b.ctype = CTypeOf(kind);
         b.width = CellWidth(kind, def);
+        // MariaDB's driver reads past its own buffer when it cuts wide text to a bound cell: its
+        // text is bound with room for every character as a surrogate pair, or not at all.
+        if (!exactLengths && b.ctype == SQL_C_WCHAR) {
+            if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars &&
+                !IsBlobKind(kind))
+                b.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
+            else
+                b.unbound = true;
+        }
         bound.push_back(std::move(b));
         result.defs.push_back(std::move(def));
     }
@@ -412,15 +422,18 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     // when a cell could be truncated.
     size_t rowBytes = 0;
     bool mayTruncate = false;
+    bool anyUnbound = false;
     for (const auto& b : bound) {
         rowBytes += b.width + sizeof(SQLLEN);
         mayTruncate = mayTruncate || IsVariableWidth(b.ctype);
+        anyUnbound = anyUnbound || b.unbound;
     }
     SQLULEN rowset =
         std::clamp<SQLULEN>(kBufferBudget / std::max<size_t>(rowBytes, 1), 1, kMaxRowset);
-    if (mayTruncate && !blockGetData) rowset = 1;
+    if ((mayTruncate && !blockGetData) || anyUnbound) rowset = 1;
 
     for (auto& b : bound) {
+        if (b.unbound) continue;
         b.data.assign((b.width * rowset + 7) / 8, 0);
         b.ind.assign(rowset, 0);
         stmt.Check(SQLBindCol(stmt.Get(), b.ordinal, b.ctype, b.data.data(),
@@ -461,6 +474,15 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
             const int col = b.field;
             for (size_t r = 0; r < rows; ++r) {
                 if (status[r] == SQL_ROW_NOROW) continue;
+                if (b.unbound) {  // one row per fetch
+                    bool isNull = false;
+                    longText = ReadLong<char16_t>(stmt, b.ordinal, SQL_C_WCHAR, &isNull);
+                    if (isNull)
+                        snap.AppendNull(col);
+                    else
+                        snap.AppendText(col, longText.data(), longText.size());
+                    continue;
+                }
                 const SQLLEN ind = b.ind[r];
                 if (ind == SQL_NULL_DATA) {
                     snap.AppendNull(col);
