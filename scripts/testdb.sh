@@ -14,6 +14,11 @@ pgdsn=AS400TEST_PG
 # The same server with psqlODBC rolling back the whole transaction on any error.
 pgtxdsn=AS400TEST_PG_TXROLLBACK
 sqlitedsn=AS400TEST_SQLITE
+# The same server under a data source named in Chinese, and a login whose name and password hold
+# what connection strings quote or brace.
+pgcjkdsn=測試資料
+pgequser='=eq'
+pgeqpassword='=p;w}{x"朽'
 mdbuser=as400test
 mdb=as400test
 # A second database the login may use, for selecting a current catalog, and one it may not.
@@ -39,6 +44,7 @@ start() {
     done
     pg_psql "$dir/pg" "$port" -d postgres -c "create role $pguser login password '$password'" >/dev/null
     pg_psql "$dir/pg" "$port" -d postgres -c "create database $pgdb owner $pguser encoding 'UTF8'" >/dev/null
+    pg_psql "$dir/pg" "$port" -d postgres -c "create role \"$pgequser\" login password '$pgeqpassword'" >/dev/null
 
     wait "$minit" || exit 1
     for tries in 1 2 3 4 5; do
@@ -71,6 +77,13 @@ Port=$port
 Database=$pgdb
 BoolsAsChar=0
 Protocol=7.4-1
+
+[$pgcjkdsn]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$port
+Database=$pgdb
+BoolsAsChar=0
 
 [$sqlitedsn]
 Driver=SQLite3
@@ -108,6 +121,9 @@ export AS400_TEST_PG_PASSWORD='$password'
 export AS400_TEST_PG_DATABASE=$pgdb
 export AS400_TEST_PG_DSN=$pgdsn
 export AS400_TEST_PG_TXROLLBACK_DSN=$pgtxdsn
+export AS400_TEST_PG_CJK_DSN='$pgcjkdsn'
+export AS400_TEST_PG_EQ_USER='$pgequser'
+export AS400_TEST_PG_EQ_PASSWORD='$pgeqpassword'
 export AS400_TEST_SQLITE_DSN=$sqlitedsn
 export AS400_TEST_SQLITE_FILE='$dir/test.sqlite'
 export AS400_TEST_MARIADB_DSN=$mdbdsn
