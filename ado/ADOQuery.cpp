@@ -50,11 +50,13 @@ void TADOQuery::InternalOpen() {
             "Parameter object is improperly defined. Inconsistent or incomplete information was "
             "provided.",
             "07002");
+    const std::u16string command = AnsiToWide(text);
     ado::FetchedResult result =
-        ado::ExecuteAndFetch(*connection_->Handle(), AnsiToWide(text), commandTimeout_);
+        ado::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
     writer_.reset();
     if (lockType_ != ltReadOnly) {
-        auto writer = TOdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_);
+        auto writer =
+            TOdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_, command);
         if (writer && writeTrace_) writer->SetTrace(writeTrace_);
         writer_ = std::move(writer);
     }

@@ -141,8 +141,16 @@ namespace {
 bool Editing(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 }  // namespace
 
+const char* const kRowNotKnownMessage =
+    "The row was added, but the database filled some of its values and it could not be read back: "
+    "it cannot be located to change or delete it until the table is shown again.";
+
 void TDataSet::CheckCanModify() const {
     if (!CanModify()) throw EDatabaseError("Cannot modify a read-only dataset");
+}
+
+void TDataSet::CheckRowKnown() const {
+    if (current_ >= 0 && !snapshot_->RowKnown(current_)) throw EDatabaseError(kRowNotKnownMessage);
 }
 
 void TDataSet::Edit() {
@@ -154,6 +162,7 @@ void TDataSet::Edit() {
         return;
     }
     CheckCanModify();
+    CheckRowKnown();
     ResetEdit();
     state_ = dsEdit;
     Notify(Event::StateChanged);
@@ -224,9 +233,10 @@ void TDataSet::InternalPost() {
         Notify(Event::StateChanged);
         Notify(Event::RecordChanged);
     } else {
-        std::vector<TValue> row = stored(writer->Insert(FieldDefs(), values, changed));
+        TStoredRow written = writer->Insert(FieldDefs(), values, changed);
         const int pos = insertPos_;
-        snapshot_->InsertRow(pos, row);
+        snapshot_->InsertRow(pos, stored(std::move(written.Values)));
+        snapshot_->SetRowKnown(pos, written.Known);
         ResetEdit();
         current_ = pos;
         bof_ = eof_ = false;
@@ -260,6 +270,7 @@ void TDataSet::Delete() {
     if (RecordCount() == 0)
         throw EDatabaseError("Cannot perform this operation on an empty dataset");
     CheckCanModify();
+    CheckRowKnown();
     Writer()->Delete(FieldDefs(), SnapshotRow(current_));
     snapshot_->DeleteRow(current_);
     ResetEdit();
@@ -293,6 +304,11 @@ TValue TDataSet::CurrentValue(int field) const {
         if (state_ == dsInsert) return {};
     }
     if (!snapshot_ || current_ < 0) return {};
+    return snapshot_->Value(field, current_);
+}
+
+TValue TDataSet::StoredValue(int field) const {
+    if (state_ == dsInsert || !snapshot_ || current_ < 0) return {};
     return snapshot_->Value(field, current_);
 }
 

@@ -14,6 +14,9 @@ class TRowWriter;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// The failure of a change or deletion of a row that was added but could not be read back.
+extern const char* const kRowNotKnownMessage;
+
 // A dataset over a client-side snapshot: a current record, a state and an edit buffer that holds
 // only the changed values of the current record.
 class TDataSet {
@@ -80,6 +83,8 @@ class TDataSet {
 
     // Used by TField.
     TValue CurrentValue(int field) const;
+    // The current record's value as read, without the edit buffer; null while inserting.
+    TValue StoredValue(int field) const;
     void SetFieldValue(int field, TValue value);
 
     // Used by TDataSource: the data sources whose links hear of this dataset's changes.
@@ -101,6 +106,7 @@ class TDataSet {
     void UpdateDataLinks();
     void ResetEdit();
     void CheckCanModify() const;
+    void CheckRowKnown() const;
     void BeginInsert(bool append);
     void InternalPost();
     std::vector<TValue> SnapshotRow(int row) const;

@@ -20,12 +20,18 @@ bool IsBlobKind(TFieldType t) {
 
 const char16_t* BlobKindName(TFieldType t) {
     switch (t) {
-        case ftMemo: return u"Memo";
-        case ftWideMemo: return u"WideMemo";
-        case ftBytes: return u"Bytes";
-        case ftVarBytes: return u"VarBytes";
-        case ftBlob: return u"Blob";
-        default: return u"";
+        case ftMemo:
+            return u"Memo";
+        case ftWideMemo:
+            return u"WideMemo";
+        case ftBytes:
+            return u"Bytes";
+        case ftVarBytes:
+            return u"VarBytes";
+        case ftBlob:
+            return u"Blob";
+        default:
+            return u"";
     }
 }
 
@@ -46,13 +52,20 @@ int TField::DisplayWidth() const {
         case ftString:
         case ftFixedChar:
         case ftWideString:
-        case ftFixedWideChar: return def_.Size;
-        case ftGuid: return 38;
-        case ftLargeint: return 15;
-        case ftDateTime: return 18;
-        case ftBoolean: return 5;
-        case ftBCD: return def_.Precision + 1;
-        default: return 10;
+        case ftFixedWideChar:
+            return def_.Size;
+        case ftGuid:
+            return 38;
+        case ftLargeint:
+            return 15;
+        case ftDateTime:
+            return 18;
+        case ftBoolean:
+            return 5;
+        case ftBCD:
+            return def_.Precision + 1;
+        default:
+            return 10;
     }
 }
 
@@ -72,6 +85,28 @@ std::u16string TField::DisplayText() const { return FormatFieldValue(def_, Value
 
 std::u16string TField::Text() const { return FieldEditText(def_, Value()); }
 
-void TField::SetText(const std::u16string& text) { SetValue(ParseFieldText(def_, text)); }
+int CharacterCount(std::u16string_view text) {
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i, ++n)
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+    return n;
+}
+
+int TField::TextLimit() const {
+    if (!IsTextKind(def_.DataType) || def_.Size <= 0 || !def_.SizeIsLimit) return 0;
+    // A stored value longer than the reported size shows that the size is no limit of the
+    // column's; editing it must not cut it.
+    const TValue stored = dataSet_->StoredValue(index_);
+    const auto* text = std::get_if<std::u16string>(&stored);
+    return std::max(def_.Size, text != nullptr ? CharacterCount(*text) : 0);
+}
+
+void TField::SetText(const std::u16string& text) {
+    TFieldDef def = def_;
+    def.Size = TextLimit();
+    SetValue(ParseFieldText(def, text));
+}
 
 void TField::SetValue(TValue value) { dataSet_->SetFieldValue(index_, std::move(value)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ado/Value.h"
 
@@ -46,6 +47,9 @@ struct TFieldDef {
     std::u16string Name;  // unique within the result ("COLUMN%d", "%s_%d" applied)
     TFieldType DataType = ftUnknown;
     int Size = 0;  // characters for text, bytes for byte strings, 0 where not applicable
+    // False where the driver reports a size that the column's values may exceed (psqlODBC gives
+    // 255 for an unbounded varchar).
+    bool SizeIsLimit = true;
     int Precision = 0;
     int Scale = 0;               // decimals; for a time, the digits of its fractions of a second
     bool Required = false;       // NOT NULL
@@ -88,8 +92,11 @@ class TField {
     // The value as the cell editor starts with it.
     std::u16string Text() const;
 
+    // Characters that a text value may have: Size(), or the stored value's length where that is
+    // longer; 0 where nothing limits it (not a text kind, or a size that is no limit).
+    int TextLimit() const;
     // Converts typed text and stores it in the edit buffer; an empty text makes a non-text value
-    // null, text is cut to Size(). Throws EDatabaseError with the conversion message.
+    // null, text is cut to TextLimit(). Throws EDatabaseError with the conversion message.
     void SetText(const std::u16string& text);
     void SetValue(TValue value);
     void Clear() { SetValue(TValue{}); }
@@ -99,6 +106,9 @@ class TField {
     int index_;
     TFieldDef def_;
 };
+
+// Characters of a text as the database counts them: a surrogate pair is one.
+int CharacterCount(std::u16string_view text);
 
 // Display text of one value of a field kind, as TField::DisplayText shows it.
 std::u16string FormatFieldValue(const TFieldDef& def, const TValue& value);

@@ -1,6 +1,7 @@
 #include "ado/OdbcFetch.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,15 @@ namespace ado {
 
 namespace {
 
+// A name as the driver reports it, without the NULs that some count into its length (sqliteodbc
+// for names outside ASCII).
+std::u16string NameText(const SQLWCHAR* buffer, size_t length) {
+    std::u16string name(reinterpret_cast<const char16_t*>(buffer), length);
+    const size_t end = name.find(u'\0');
+    if (end != std::u16string::npos) name.resize(end);
+    return name;
+}
+
 std::u16string ColAttrText(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMALLINT field) {
     SQLWCHAR buffer[512] = {};
     SQLSMALLINT length = 0;
@@ -20,7 +30,7 @@ std::u16string ColAttrText(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMAL
     if (!Succeeded(rc)) return {};
     const size_t n = std::min<size_t>(
         static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), 511);
-    return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
+    return NameText(buffer, n);
 }
 
 SQLLEN ColAttrNum(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMALLINT field,
@@ -41,6 +51,7 @@ struct BoundColumn {
     int field = 0;             // snapshot column
     TFieldType kind = ftUnknown;
     SQLSMALLINT ctype = 0;
+    bool asText = false;   // a kind read as the driver's text (see TextFetched)
     bool unbound = false;  // read with SQLGetData only
     size_t width = 0;      // bytes per cell
     std::vector<uint64_t> data;
@@ -110,6 +121,23 @@ SQLSMALLINT CTypeOf(TFieldType kind) {
             return SQL_C_WCHAR;
     }
 }
+
+// Kinds whose native form would hide what the database holds, so that they are read as text and
+// parsed strictly. SQLite keeps any value in any column (an integer column may hold 1.5 or
+// 'abc').
+bool TextFetched(TFieldType kind, const std::u16string& dbms) {
+    if (IsTextKind(kind) || IsBlobKind(kind)) return false;
+    if (dbms.find(u"SQLite") != std::u16string::npos) return true;
+    // psqlODBC gives a date 'infinity' as today's date and a timestamp BC without its era;
+    // MariaDB's driver gives a zero date ('0000-00-00', '2024-00-00') as null.
+    if (dbms.find(u"PostgreSQL") != std::u16string::npos ||
+        dbms.find(u"MariaDB") != std::u16string::npos ||
+        dbms.find(u"MySQL") != std::u16string::npos)
+        return kind == ftDate || kind == ftDateTime;
+    return false;
+}
+
+constexpr size_t kTextCellChars = 64;
 
 bool IsVariableWidth(SQLSMALLINT ctype) {
     return ctype == SQL_C_WCHAR || ctype == SQL_C_BINARY || ctype == SQL_C_CHAR;
@@ -263,15 +291,19 @@ std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
 }
 
 TBcd ParseDecimalText(const char* s, size_t n) {
-    size_t i = 0;
-    while (i < n && s[i] == ' ') ++i;
+    // The driver's own text, kept where the fixed point cannot stand for the value.
+    size_t from = 0, to = n;
+    while (from < to && s[from] == ' ') ++from;
+    while (to > from && (s[to - 1] == ' ' || s[to - 1] == '\0')) --to;
+    const std::string exact(s + from, to - from);
+    size_t i = from;
     bool negative = false;
-    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    if (i < to && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     // Digits without the point; pointPos digits stand before the point.
     std::string digits;
     int pointPos = -1;
     bool anyDigit = false;
-    for (; i < n; ++i) {
+    for (; i < to; ++i) {
         const char c = s[i];
         if (c >= '0' && c <= '9') {
             anyDigit = true;
@@ -286,14 +318,14 @@ TBcd ParseDecimalText(const char* s, size_t n) {
         }
     }
     // "NaN", "Infinity": no number that the fixed point could hold.
-    if (!anyDigit) return TBcd{0, true};
+    if (!anyDigit) return TBcd{0, true, exact};
     if (pointPos < 0) pointPos = static_cast<int>(digits.size());
-    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    if (i < to && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         bool expNeg = false;
-        if (i < n && (s[i] == '-' || s[i] == '+')) expNeg = s[i++] == '-';
+        if (i < to && (s[i] == '-' || s[i] == '+')) expNeg = s[i++] == '-';
         long exp = 0;
-        for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i)
+        for (; i < to && s[i] >= '0' && s[i] <= '9'; ++i)
             exp = std::min(exp * 10 + (s[i] - '0'), 100000L);
         pointPos += static_cast<int>(expNeg ? -exp : exp);
     }
@@ -308,26 +340,170 @@ TBcd ParseDecimalText(const char* s, size_t n) {
         const int d = k >= 0 && k < static_cast<int>(digits.size())
                           ? digits[static_cast<size_t>(k)] - '0'
                           : 0;
-        if (scaled > (kLimit - static_cast<uint64_t>(d)) / 10) return TBcd{0, true};
+        if (scaled > (kLimit - static_cast<uint64_t>(d)) / 10) return TBcd{0, true, exact};
         scaled = scaled * 10 + static_cast<uint64_t>(d);
     }
+    // Digits the fixed point drops: the value is then held rounded, beside its exact text.
+    bool rounded = false;
+    for (int k = std::max(keep, 0); k < static_cast<int>(digits.size()); ++k)
+        rounded = rounded || digits[static_cast<size_t>(k)] != '0';
     if (keep >= 0 && keep < static_cast<int>(digits.size()) &&
         digits[static_cast<size_t>(keep)] >= '5') {
-        if (scaled == kLimit) return TBcd{0, true};
+        if (scaled == kLimit) return TBcd{0, true, exact};
         ++scaled;
     }
     const int64_t v = static_cast<int64_t>(scaled);
-    return TBcd{negative ? -v : v, false};
+    return TBcd{negative ? -v : v, false, rounded ? exact : std::string()};
+}
+
+namespace {
+
+bool Digits(std::u16string_view t, size_t from, size_t count, int* value) {
+    if (from + count > t.size()) return false;
+    int v = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return false;
+        v = v * 10 + (t[i] - u'0');
+    }
+    *value = v;
+    return true;
+}
+
+bool IsoDate(std::u16string_view t, TDate* d) {
+    int y = 0, m = 0, day = 0;
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-' || !Digits(t, 0, 4, &y) ||
+        !Digits(t, 5, 2, &m) || !Digits(t, 8, 2, &day))
+        return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || m < 1 || m > 12 || day < 1 || day > days[m - 1] + (m == 2 && leap ? 1 : 0))
+        return false;
+    *d = TDate{static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(day)};
+    return true;
+}
+
+bool IsoTime(std::u16string_view t, TTime* out) {
+    int h = 0, m = 0, sec = 0;
+    if (t.size() < 8 || t[2] != u':' || t[5] != u':' || !Digits(t, 0, 2, &h) ||
+        !Digits(t, 3, 2, &m) || !Digits(t, 6, 2, &sec) || h > 23 || m > 59 || sec > 59)
+        return false;
+    *out = TTime{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec)};
+    return true;
+}
+
+// -?digits[.digits][e[+-]digits]
+bool IsNumberText(std::u16string_view t, bool allowFraction) {
+    size_t i = 0;
+    if (i < t.size() && t[i] == u'-') ++i;
+    const size_t start = i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+    if (i == start) return false;
+    if (!allowFraction) return i == t.size();
+    if (i < t.size() && t[i] == u'.') {
+        const size_t f = ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        if (i == f) return false;
+    }
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+        const size_t e = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        if (i == e) return false;
+    }
+    return i == t.size();
+}
+
+std::string Narrow(std::u16string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (char16_t c : t) out += static_cast<char>(c);
+    return out;
+}
+
+}  // namespace
+
+TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
+    const TValue raw{std::u16string(t)};
+    switch (kind) {
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+        case ftLargeint: {
+            // Exactly the integer's own text: no sign but '-', no leading zeros.
+            if (!IsNumberText(t, false) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0'))
+                return raw;
+            const std::string n = Narrow(t);
+            int64_t v = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+            if (ec != std::errc() || end != n.data() + n.size()) return raw;
+            return v;
+        }
+        case ftFloat: {
+            if (!IsNumberText(t, true)) return raw;
+            const std::string n = Narrow(t);
+            double v = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+            if (ec != std::errc() || end != n.data() + n.size()) return raw;
+            return v;
+        }
+        case ftBCD: {
+            if (!IsNumberText(t, true)) return raw;
+            const std::string n = Narrow(t);
+            return ParseDecimalText(n.data(), n.size());
+        }
+        case ftBoolean:
+            if (t == u"0") return false;
+            if (t == u"1") return true;
+            return raw;
+        case ftDate: {
+            TDate d;
+            if (t.size() != 10 || !IsoDate(t, &d)) return raw;
+            return d;
+        }
+        case ftTime: {
+            TTime tm;
+            if (t.size() != 8 || !IsoTime(t, &tm)) return raw;
+            return tm;
+        }
+        case ftDateTime: {
+            TDate d;
+            TTime tm;
+            if (t.size() < 19 || t[10] != u' ' || !IsoDate(t.substr(0, 10), &d) ||
+                !IsoTime(t.substr(11, 8), &tm))
+                return raw;
+            uint32_t fraction = 0;
+            if (t.size() > 19) {
+                // ".f" to ".fffffffff", no trailing zeros beyond the first digit's need.
+                if (t[19] != u'.' || t.size() == 20 || t.size() > 29) return raw;
+                uint32_t scale = 100000000;
+                for (size_t i = 20; i < t.size(); ++i, scale /= 10) {
+                    if (t[i] < u'0' || t[i] > u'9') return raw;
+                    fraction += static_cast<uint32_t>(t[i] - u'0') * scale;
+                }
+            }
+            return TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
+        }
+        default:
+            return raw;
+    }
 }
 
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
-                              int timeoutSeconds) {
+                              int timeoutSeconds, const StatementBinder& bind) {
     OdbcStatement stmt = connection.NewStatement();
     if (timeoutSeconds > 0)
         SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
     const bool blockGetData = BlockGetDataWorks(connection);
     const bool exactLengths = !IsMariaDbDriver(connection);
+
+    std::u16string dbms;
+    try {
+        dbms = connection.InfoString(SQL_DBMS_NAME);
+    } catch (const EDatabaseError&) {
+    }
+    if (bind) bind(stmt);
 
     // The execution and the first fetch (where some drivers run the statement) are cancelled
     // at the time-out, with a little grace so that a driver that honours it reports it itself.
@@ -365,9 +541,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         stmt.Check(SQLDescribeColW(stmt.Get(), col, nameBuf, 256, &nameLen, &sqlType, &size,
                                    &digits, &nullable),
                    "SQLDescribeCol");
-        std::u16string name(
-            reinterpret_cast<const char16_t*>(nameBuf),
-            std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255));
+        std::u16string name = NameText(
+            nameBuf, std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255));
         if (nameLen > 255) name = ColAttrText(stmt, col, SQL_DESC_NAME);
         const bool isUnsigned = ColAttrNum(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
         const TFieldType kind = FieldKindOf(sqlType, isUnsigned);
@@ -389,6 +564,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
             def.Scale = digits;  // fractions of a second, which a time value does not keep
         }
         if (kind == ftGuid && def.Size == 0) def.Size = 36;
+        // psqlODBC reports an unbounded varchar, and one longer than its MaxVarcharSize, as 255.
+        if (IsTextKind(kind) && def.Size == 255 && dbms.find(u"PostgreSQL") != std::u16string::npos)
+            def.SizeIsLimit = false;
         def.Required = nullable == SQL_NO_NULLS;
         def.ReadOnly = ColAttrNum(stmt, col, SQL_DESC_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN) ==
                        SQL_ATTR_READONLY;
@@ -403,11 +581,13 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.ordinal = col;
         b.field = static_cast<int>(result.defs.size());
         b.kind = kind;
-        b.ctype = CTypeOf(kind);
-        b.width = CellWidth(kind, def);
+        // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
+        b.asText = TextFetched(kind, dbms) || (sqlType == SQL_BIGINT && isUnsigned);
+        b.ctype = b.asText ? SQL_C_WCHAR : CTypeOf(kind);
+        b.width = b.asText ? (kTextCellChars + 1) * sizeof(SQLWCHAR) : CellWidth(kind, def);
         // MariaDB's driver reads past its own buffer when it cuts wide text to a bound cell: its
         // text is bound with room for every character as a surrogate pair, or not at all.
-        if (!exactLengths && b.ctype == SQL_C_WCHAR) {
+        if (!exactLengths && b.ctype == SQL_C_WCHAR && !b.asText) {
             if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars &&
                 !IsBlobKind(kind))
                 b.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
@@ -495,6 +675,13 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                     continue;
                 }
                 const char* cell = b.Cell(r);
+                if (b.asText && !Truncated(b, ind, cell, exactLengths)) {
+                    snap.AppendValue(
+                        col, ParseDriverText(b.kind, std::u16string_view(
+                                                         reinterpret_cast<const char16_t*>(cell),
+                                                         static_cast<size_t>(ind) / 2)));
+                    continue;
+                }
                 if (Truncated(b, ind, cell, exactLengths)) {
                     if (rowset > 1)
                         stmt.Check(SQLSetPos(stmt.Get(), static_cast<SQLSETPOSIROW>(r + 1),
@@ -505,6 +692,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                         longText = ReadLong<char16_t>(stmt, b.ordinal, SQL_C_WCHAR, &isNull);
                         if (isNull)
                             snap.AppendNull(col);
+                        else if (b.asText)
+                            snap.AppendValue(col, ParseDriverText(b.kind, longText));
                         else
                             snap.AppendText(col, longText.data(), longText.size());
                     } else if (b.ctype == SQL_C_BINARY) {

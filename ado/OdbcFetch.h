@@ -2,8 +2,10 @@
 
 // Runs a statement and takes its whole result into a snapshot with block fetches.
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ado/Field.h"
@@ -29,11 +31,18 @@ std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
 // zero; overflow when it does not fit or is no number ("NaN").
 TBcd ParseDecimalText(const char* text, size_t length);
 
-// Runs sql as a text command on connection. timeoutSeconds > 0 limits the execution and the
-// first fetch (the driver's query time-out, and a cancel for drivers that ignore it); the rest
-// of the fetch has no limit. Throws EDatabaseError when the statement fails, times out or
-// yields no result set.
+// The value of a kind in the text a driver gives for it, read strictly (ISO dates and times,
+// plain numbers). Text that is not exactly a value of the kind comes back as text.
+TValue ParseDriverText(TFieldType kind, std::u16string_view text);
+
+// Binds a statement's parameters before it runs; the bound buffers must outlive the fetch.
+using StatementBinder = std::function<void(const OdbcStatement&)>;
+
+// Runs sql as a text command on connection, its parameters bound by bind. timeoutSeconds > 0
+// limits the execution and the first fetch (the driver's query time-out, and a cancel for
+// drivers that ignore it); the rest of the fetch has no limit. Throws EDatabaseError when the
+// statement fails, times out or yields no result set.
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
-                              int timeoutSeconds);
+                              int timeoutSeconds, const StatementBinder& bind = {});
 
 }  // namespace ado

@@ -19,17 +19,40 @@ const char* const kRowNotLocatedMessage =
 
 namespace {
 
-// Turns autocommit off for one write and rolls back unless committed; autocommit is back on
-// afterwards in every case.
+// Runs a statement without parameters or result; false where the driver refuses it.
+bool Run(const OdbcConnection& c, const char16_t* sql) {
+    try {
+        OdbcStatement stmt = c.NewStatement();
+        const SQLRETURN rc = SQLExecDirectW(stmt.Get(), ado::W(sql), SQL_NTS);
+        return Succeeded(rc) || rc == SQL_NO_DATA;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+// One write's transaction, rolled back unless committed. Normally autocommit is turned off for it
+// and back on afterwards. With immediate (SQLite) the transaction is begun by BEGIN IMMEDIATE
+// instead: it takes the write lock before the row is read, where a deferred one would take only a
+// read lock and then wait for the write lock while others wait for its read lock to go.
 class WriteTransaction {
   public:
-    explicit WriteTransaction(const OdbcConnection& c) : c_(c) {
+    WriteTransaction(const OdbcConnection& c, bool immediate) : c_(c), immediate_(immediate) {
+        if (immediate_) {
+            OdbcStatement stmt = c_.NewStatement();
+            stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(u"BEGIN IMMEDIATE"), SQL_NTS),
+                       "BEGIN IMMEDIATE");
+            return;
+        }
         c_.Check(
             SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
             "SQLSetConnectAttr");
     }
     ~WriteTransaction() {
+        if (immediate_) {
+            if (!done_) Run(c_, u"ROLLBACK");
+            return;
+        }
         if (!done_) SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_ROLLBACK);
         SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
                            reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
@@ -38,12 +61,18 @@ class WriteTransaction {
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
     void Commit() {
-        c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
+        if (immediate_) {
+            OdbcStatement stmt = c_.NewStatement();
+            stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(u"COMMIT"), SQL_NTS), "COMMIT");
+        } else {
+            c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
+        }
         done_ = true;
     }
 
   private:
     const OdbcConnection& c_;
+    bool immediate_;
     bool done_ = false;
 };
 
@@ -83,8 +112,16 @@ SQLSMALLINT SqlTypeOf(const TFieldDef& def) {
     }
 }
 
-// "-12.5": a decimal as text, without trailing zeros; *digits receives the decimals written.
+// "-12.5": a decimal as text, without trailing zeros; *digits receives the decimals written. A
+// value held rounded is written as the database's own text of it.
 std::string DecimalText(const TBcd& v, SQLSMALLINT* digits) {
+    if (!v.exact.empty() && !v.overflow &&
+        v.exact.find_first_not_of("-0123456789.") == std::string::npos) {
+        const size_t point = v.exact.find('.');
+        *digits =
+            static_cast<SQLSMALLINT>(point == std::string::npos ? 0 : v.exact.size() - point - 1);
+        return v.exact;
+    }
     const uint64_t mag =
         v.scaled < 0 ? 0 - static_cast<uint64_t>(v.scaled) : static_cast<uint64_t>(v.scaled);
     std::string out = std::to_string(mag / 10000);
@@ -282,16 +319,23 @@ TOdbcRowWriter::TOdbcRowWriter(const OdbcConnection& connection, TWriteTarget ta
 
 std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& connection,
                                                        std::vector<TFieldDef>& fields,
-                                                       int timeoutSeconds) {
+                                                       int timeoutSeconds,
+                                                       const std::u16string& sql) {
+    // A column under another column's name (an alias in a subquery, which some drivers report
+    // as the base column) would take a change meant for the column it shows.
+    if (!SelectsWholeRows(sql)) return nullptr;
     TWriteTarget target;
     bool found = false;
     for (const auto& f : fields) {
         if (f.BaseTable.empty() || f.BaseColumn.empty()) continue;
+        if (f.Name != f.BaseColumn) return nullptr;
         if (!found) {
+            target.Catalog = f.BaseCatalog;
             target.Schema = f.BaseSchema;
             target.Table = f.BaseTable;
             found = true;
-        } else if (f.BaseTable != target.Table || f.BaseSchema != target.Schema) {
+        } else if (f.BaseTable != target.Table || f.BaseSchema != target.Schema ||
+                   f.BaseCatalog != target.Catalog) {
             return nullptr;  // a join: which table a change belongs to is not ours to guess
         }
     }
@@ -307,15 +351,24 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
     } catch (const EDatabaseError&) {
         target.Quote = u"\"";  // the standard's, where the driver does not say
     }
+    // The catalog names the table only where it stands for what a schema is elsewhere.
+    try {
+        if (connection.InfoUInt(SQL_SCHEMA_USAGE) != 0 ||
+            (connection.InfoUInt(SQL_CATALOG_USAGE) & SQL_CU_DML_STATEMENTS) == 0)
+            target.Catalog.clear();
+    } catch (const EDatabaseError&) {
+        target.Catalog.clear();
+    }
 
     // The primary key, in key order; a key column missing from the result means no key.
     try {
         OdbcStatement stmt = connection.NewStatement();
-        std::u16string schema = target.Schema, table = target.Table;
-        stmt.Check(
-            SQLPrimaryKeysW(stmt.Get(), nullptr, 0, schema.empty() ? nullptr : ado::W(schema),
-                            schema.empty() ? 0 : SQL_NTS, ado::W(table), SQL_NTS),
-            "SQLPrimaryKeys");
+        std::u16string catalog = target.Catalog, schema = target.Schema, table = target.Table;
+        stmt.Check(SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : ado::W(catalog),
+                                   catalog.empty() ? 0 : SQL_NTS,
+                                   schema.empty() ? nullptr : ado::W(schema),
+                                   schema.empty() ? 0 : SQL_NTS, ado::W(table), SQL_NTS),
+                   "SQLPrimaryKeys");
         std::map<int, std::u16string> columns;
         while (true) {
             const SQLRETURN rc = SQLFetch(stmt.Get());
@@ -324,9 +377,11 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
             TValue name = GetValue(stmt, 4, ftWideString);
             TValue seq = GetValue(stmt, 5, ftInteger);
             if (IsNullValue(name)) continue;
-            const int n = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
-                                           : static_cast<int>(std::get<int64_t>(seq));
-            columns[n] = std::get<std::u16string>(name);
+            std::u16string n = std::get<std::u16string>(name);
+            if (const size_t nul = n.find(u'\0'); nul != std::u16string::npos) n.resize(nul);
+            const int number = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
+                                                : static_cast<int>(std::get<int64_t>(seq));
+            columns[number] = n;
         }
         for (const auto& [seq, name] : columns) {
             auto it = std::find_if(fields.begin(), fields.end(), [&](const TFieldDef& f) {
@@ -348,18 +403,32 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
         dbms = connection.InfoString(SQL_DBMS_NAME);
     } catch (const EDatabaseError&) {
     }
-    // SQLite keeps dates and times as text in whatever form they were written.
-    target.CompareDateTimes = dbms.find(u"SQLite") == std::u16string::npos;
+    const bool sqlite = dbms.find(u"SQLite") != std::u16string::npos;
+    const bool postgres = dbms.find(u"PostgreSQL") != std::u16string::npos;
+    // SQLite keeps dates and times as text in whatever form they were written; psqlODBC hands
+    // over a BC date without its era and a timestamp 'infinity' as 9999-12-31 23:59:59.
+    target.CompareDateTimes = !sqlite && !postgres;
+    // SQLite has no FOR UPDATE; its write transaction locks the whole file from BEGIN IMMEDIATE.
+    target.LockRows = !sqlite;
+    // MariaDB counts the rows an UPDATE changed, not those it found.
+    const bool mariadb = dbms.find(u"MariaDB") != std::u16string::npos ||
+                         dbms.find(u"MySQL") != std::u16string::npos;
+    target.RowCountMatches = !mariadb;
+    // MariaDB has INSERT ... RETURNING since 10.5.
+    target.ReadInserted = postgres || mariadb ? TWriteTarget::InsertReadBack::Returning
+                          : sqlite            ? TWriteTarget::InsertReadBack::RowId
+                                              : TWriteTarget::InsertReadBack::None;
 
     for (auto& f : fields)
         if (!BelongsTo(f, target)) f.ReadOnly = true;
     auto writer = std::unique_ptr<TOdbcRowWriter>(
         new TOdbcRowWriter(connection, std::move(target), timeoutSeconds));
     writer->dbms_ = std::move(dbms);
+    writer->beginImmediate_ = sqlite;
     return writer;
 }
 
-void TOdbcRowWriter::ExecuteOne(const TSqlStatement& s, const std::vector<TFieldDef>& fields) {
+SQLLEN TOdbcRowWriter::ExecuteWrite(const TSqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     OdbcStatement stmt = connection_.NewStatement();
     SetTimeout(stmt, timeoutSeconds_);
@@ -367,9 +436,74 @@ void TOdbcRowWriter::ExecuteOne(const TSqlStatement& s, const std::vector<TField
     Execute(stmt, s, fields, buffers);
     SQLLEN rows = -1;
     stmt.Check(SQLRowCount(stmt.Get(), &rows), "SQLRowCount");
-    // No row: changed or deleted meanwhile. More than one: repeated rows of a table without a
-    // key, which a single change must not all receive.
-    if (rows != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    return rows;
+}
+
+ado::FetchedResult TOdbcRowWriter::Fetch(const TSqlStatement& s,
+                                         const std::vector<TFieldDef>& fields) {
+    if (trace_) trace_(s.Sql);
+    std::vector<ParamBuffer> buffers(s.Params.size());
+    return ado::ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
+        for (size_t i = 0; i < s.Params.size(); ++i)
+            BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
+                      fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
+                      buffers[i]);
+    });
+}
+
+bool TOdbcRowWriter::RowOf(const ado::FetchedResult& result, int row,
+                           const std::vector<TFieldDef>& fields,
+                           std::vector<TValue>* values) const {
+    int col = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!BelongsTo(fields[i], target_)) continue;
+        // The same column read by the same code: anything else is no comparison.
+        if (col >= result.snapshot->ColumnCount() ||
+            result.snapshot->Kind(col) != fields[i].DataType)
+            return false;
+        (*values)[i] = result.snapshot->Value(col++, row);
+    }
+    return col == result.snapshot->ColumnCount();
+}
+
+namespace {
+
+bool SameValue(const TValue& a, const TValue& b) {
+    const auto* x = std::get_if<double>(&a);
+    const auto* y = std::get_if<double>(&b);
+    if (x != nullptr && y != nullptr && *x != *x && *y != *y) return true;  // NaN, both
+    return a == b;
+}
+
+}  // namespace
+
+void TOdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
+                                    const std::vector<TValue>& original,
+                                    const std::vector<bool>& compare) {
+    const ado::FetchedResult found =
+        Fetch(BuildLocateStatement(target_, fields, original, true), fields);
+    // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
+    // which a single change must not all receive. Told before anything is written, so that no
+    // rollback is needed to undo it.
+    if (found.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    std::vector<TValue> now = original;
+    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(kRowNotLocatedMessage);
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (compare[i] && BelongsTo(fields[i], target_) && !SameValue(original[i], now[i]))
+            throw EDatabaseError(kRowNotLocatedMessage);
+}
+
+// Whether a row count of 0 is the driver's count of changed rows for a row found: only where
+// the driver counts so and every value set is the one the row holds (as read and compared).
+bool TOdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
+                                    const std::vector<TValue>& original,
+                                    const std::vector<TValue>& values,
+                                    const std::vector<bool>& changed) const {
+    if (target_.RowCountMatches) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (changed[i] && BelongsTo(fields[i], target_) && !(original[i] == values[i]))
+            return false;
+    return true;
 }
 
 std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
@@ -378,66 +512,104 @@ std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
                                            const std::vector<bool>& changed) {
     const TSqlStatement s = BuildUpdateStatement(target_, fields, original, values, changed);
     if (s.Sql.empty()) return values;
-    WriteTransaction tx(connection_);
-    ExecuteOne(s, fields);
-    tx.Commit();
+    // Keyed, the changed columns must still hold what was read; keyless, every column, since
+    // they are all that tell this row from another.
+    const bool keyed = KeyLocates(target_, fields, original);
+    std::vector<bool> compare(fields.size(), !keyed);
+    if (keyed)
+        for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
+    {
+        WriteTransaction tx(connection_, beginImmediate_);
+        CheckUnchanged(fields, original, compare);
+        const SQLLEN rows = ExecuteWrite(s, fields);
+        // The row was found and locked: anything but one row is another client's doing, or a
+        // driver that counts only rows whose values changed.
+        if (rows > 1 || rows < 0 ||
+            (rows == 0 && !SetsHeldValues(fields, original, values, changed)))
+            throw EDatabaseError(kRowNotLocatedMessage);
+        tx.Commit();
+    }
     return ReadBack(fields, values);
 }
 
-std::vector<TValue> TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
-                                           const std::vector<TValue>& values,
-                                           const std::vector<bool>& changed) {
+TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
+                                  const std::vector<TValue>& values,
+                                  const std::vector<bool>& changed) {
     const TSqlStatement s = BuildInsertStatement(target_, fields, values, changed);
+    // Columns left out of the insert hold what the database gave them: not known until read.
     std::vector<TValue> row = values;
+    bool leftOut = false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!BelongsTo(fields[i], target_)) continue;
+        if (!changed[i] || IsNullValue(values[i]) || fields[i].AutoIncrement ||
+            fields[i].ReadOnly) {
+            row[i] = TValue{};
+            leftOut = true;
+        }
+    }
+    if (target_.ReadInserted == TWriteTarget::InsertReadBack::Returning) {
+        WriteTransaction tx(connection_, beginImmediate_);
+        const ado::FetchedResult stored = Fetch(s, fields);
+        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+        const bool known = RowOf(stored, 0, fields, &row);
+        tx.Commit();
+        return {row, known || !leftOut};
+    }
     {
-        WriteTransaction tx(connection_);
-        ExecuteOne(s, fields);
+        WriteTransaction tx(connection_, beginImmediate_);
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
         tx.Commit();
     }
-    // Columns left out of the insert hold what the database gave them, not what we had.
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (!changed[i] || fields[i].AutoIncrement) row[i] = TValue{};
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. currval and last_insert_rowid are the session's own and outlive it.
+    // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
+    if (target_.ReadInserted == TWriteTarget::InsertReadBack::RowId) {
+        try {
+            const ado::FetchedResult stored =
+                Fetch(BuildSelectInsertedStatement(target_, fields), fields);
+            if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
+                return {row, true};
+        } catch (const EDatabaseError&) {
+            // A table without rowid: by its key below, if it has one.
+        }
+    }
     if (target_.KeyFields.size() == 1) {
         const auto k = static_cast<size_t>(target_.KeyFields[0]);
-        if (IsNullValue(row[k]) && fields[k].AutoIncrement) GeneratedKey(fields[k], &row[k]);
+        if (IsNullValue(row[k]) && fields[k].AutoIncrement) GeneratedKey(&row[k]);
     }
-    return ReadBack(fields, std::move(row));
+    const TSqlStatement byKey = BuildSelectRowStatement(target_, fields, row);
+    if (!byKey.Sql.empty()) {
+        try {
+            const ado::FetchedResult stored = Fetch(byKey, fields);
+            if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
+                return {row, true};
+        } catch (const EDatabaseError&) {
+        }
+    }
+    return {row, !leftOut};
 }
 
 void TOdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                             const std::vector<TValue>& original) {
     const TSqlStatement s = BuildDeleteStatement(target_, fields, original);
-    WriteTransaction tx(connection_);
-    ExecuteOne(s, fields);
+    WriteTransaction tx(connection_, beginImmediate_);
+    // A row changed meanwhile in any column is not deleted.
+    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
+    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
     tx.Commit();
 }
 
-bool TOdbcRowWriter::GeneratedKey(const TFieldDef& key, TValue* value) {
-    TSqlStatement s;
-    std::vector<TFieldDef> fields(2);
-    fields[0].DataType = fields[1].DataType = ftWideString;
-    if (dbms_.find(u"PostgreSQL") != std::u16string::npos) {
-        // The sequence of this very column, not whichever one was used last.
-        s.Sql = u"SELECT currval(pg_get_serial_sequence(?, ?))";
-        std::u16string table = QuoteIdentifier(target_.Table, u"\"");
-        if (!target_.Schema.empty()) table = QuoteIdentifier(target_.Schema, u"\"") + u"." + table;
-        s.Params = {{0, table}, {1, key.BaseColumn}};
-    } else if (dbms_.find(u"SQLite") != std::u16string::npos) {
-        s.Sql = u"SELECT last_insert_rowid()";
-    } else if (dbms_.find(u"MariaDB") != std::u16string::npos ||
-               dbms_.find(u"MySQL") != std::u16string::npos) {
-        s.Sql = u"SELECT LAST_INSERT_ID()";
-    } else if (dbms_.find(u"DB2") != std::u16string::npos) {
-        s.Sql = u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1";
-    } else {
+bool TOdbcRowWriter::GeneratedKey(TValue* value) {
+    const bool db2 = dbms_.find(u"DB2") != std::u16string::npos;
+    if (!db2 && dbms_.find(u"MariaDB") == std::u16string::npos &&
+        dbms_.find(u"MySQL") == std::u16string::npos)
         return false;
-    }
     try {
         OdbcStatement stmt = connection_.NewStatement();
+        const TSqlStatement s{
+            db2 ? u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1" : u"SELECT LAST_INSERT_ID()",
+            {}};
         std::vector<ParamBuffer> buffers;
-        Execute(stmt, s, fields, buffers);
+        Execute(stmt, s, {}, buffers);
         if (!Succeeded(SQLFetch(stmt.Get()))) return false;
         TValue v = GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
@@ -450,22 +622,15 @@ bool TOdbcRowWriter::GeneratedKey(const TFieldDef& key, TValue* value) {
 
 std::vector<TValue> TOdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields,
                                              std::vector<TValue> values) {
+    // Only by the key: without one, another row might answer for this one.
     const TSqlStatement s = BuildSelectRowStatement(target_, fields, values);
     if (s.Sql.empty()) return values;
     try {
-        if (trace_) trace_(s.Sql);
-        OdbcStatement stmt = connection_.NewStatement();
-        SetTimeout(stmt, timeoutSeconds_);
-        std::vector<ParamBuffer> buffers;
-        Execute(stmt, s, fields, buffers);
-        if (!Succeeded(SQLFetch(stmt.Get()))) return values;
+        const ado::FetchedResult stored = Fetch(s, fields);
         std::vector<TValue> row = values;
-        SQLUSMALLINT col = 1;
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (BelongsTo(fields[i], target_)) row[i] = GetValue(stmt, col++, fields[i].DataType);
-        return row;
+        if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row)) return row;
     } catch (const EDatabaseError&) {
         // The write is committed; showing what was written is the best left.
-        return values;
     }
+    return values;
 }

@@ -5,6 +5,13 @@
 #include "ado/Field.h"
 #include "ado/Value.h"
 
+// A row as written: its values and whether they are all known. An inserted row whose columns
+// the database filled and that could not be read back is not known: it cannot be located.
+struct TStoredRow {
+    std::vector<TValue> Values;  // empty: the dataset keeps the values it wrote
+    bool Known = true;
+};
+
 // Writes one row change of a dataset to its base table. Throws EDatabaseError when the database
 // refuses the change or the row cannot be located.
 class TRowWriter {
@@ -18,9 +25,9 @@ class TRowWriter {
                                        const std::vector<TValue>& original,
                                        const std::vector<TValue>& values,
                                        const std::vector<bool>& changed) = 0;
-    virtual std::vector<TValue> Insert(const std::vector<TFieldDef>& fields,
-                                       const std::vector<TValue>& values,
-                                       const std::vector<bool>& changed) = 0;
+    virtual TStoredRow Insert(const std::vector<TFieldDef>& fields,
+                              const std::vector<TValue>& values,
+                              const std::vector<bool>& changed) = 0;
     virtual void Delete(const std::vector<TFieldDef>& fields,
                         const std::vector<TValue>& original) = 0;
 };

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "text/Cp950.h"
+
 namespace {
 
 uint8_t WidthFor(int64_t v) {
@@ -159,6 +161,25 @@ void TSnapshot::PutState(Column& c, size_t row, uint8_t state, bool insert) {
     PutAt(c.state, row, state, insert);
 }
 
+void TSnapshot::PutSpan(Column& c, size_t row, uint64_t span, bool insert) {
+    if (c.storage == kText || c.storage == kBytes) {
+        PutAt(c.spans, row, span, insert);
+        return;
+    }
+    if (c.spans.empty()) {
+        if (span == 0) return;
+        c.spans.assign(insert ? c.count : std::max(c.count, row + 1), 0);
+    }
+    PutAt(c.spans, row, span, insert);
+}
+
+std::u16string TSnapshot::PoolText(const Column& c, size_t row) {
+    if (row >= c.spans.size()) return {};
+    size_t offset = 0, length = 0;
+    SpanOf(c, row, &offset, &length);
+    return std::u16string(c.textPool, offset, length);
+}
+
 uint64_t TSnapshot::AddToPool(Column& c, const void* data, size_t length) {
     const bool bytes = c.storage == kBytes;
     const size_t offset = bytes ? c.bytePool.size() : c.textPool.size();
@@ -224,6 +245,7 @@ void TSnapshot::AppendNull(int col) {
     Column& c = columns_[col];
     PutState(c, c.count, kNull, true);
     AppendDefault(c);
+    if (!c.spans.empty() && c.storage != kText && c.storage != kBytes) c.spans.push_back(0);
     ++c.count;
 }
 
@@ -231,6 +253,7 @@ void TSnapshot::AppendInt(int col, int64_t v) {
     Column& c = columns_[col];
     PutState(c, c.count, kValue, true);
     c.ints.Put(c.count, v, true);
+    if (!c.spans.empty()) c.spans.push_back(0);
     ++c.count;
 }
 
@@ -240,13 +263,19 @@ void TSnapshot::AppendFloat(int col, double v) {
     Column& c = columns_[col];
     PutState(c, c.count, kValue, true);
     c.floats.push_back(v);
+    if (!c.spans.empty()) c.spans.push_back(0);
     ++c.count;
 }
 
 void TSnapshot::AppendBcd(int col, TBcd v) {
     Column& c = columns_[col];
+    if (!v.exact.empty()) {
+        PutSlot(c, c.count, v, true);
+        return;
+    }
     PutState(c, c.count, v.overflow ? kOverflow : kValue, true);
     c.ints.Put(c.count, v.overflow ? 0 : v.scaled, true);
+    if (!c.spans.empty()) c.spans.push_back(0);
     ++c.count;
 }
 
@@ -254,6 +283,7 @@ void TSnapshot::AppendDate(int col, TDate v) {
     Column& c = columns_[col];
     PutState(c, c.count, kValue, true);
     c.dates.push_back(v);
+    if (!c.spans.empty()) c.spans.push_back(0);
     ++c.count;
 }
 
@@ -261,6 +291,7 @@ void TSnapshot::AppendTime(int col, TTime v) {
     Column& c = columns_[col];
     PutState(c, c.count, kValue, true);
     c.times.push_back(v);
+    if (!c.spans.empty()) c.spans.push_back(0);
     ++c.count;
 }
 
@@ -268,6 +299,7 @@ void TSnapshot::AppendTimeStamp(int col, TTimeStamp v) {
     Column& c = columns_[col];
     PutState(c, c.count, kValue, true);
     c.stamps.push_back(v);
+    if (!c.spans.empty()) c.spans.push_back(0);
     ++c.count;
 }
 
@@ -304,12 +336,15 @@ TValue TSnapshot::Value(int col, int row) const {
     const auto r = static_cast<size_t>(row);
     const uint8_t state = StateAt(c, r);
     if (state == kNull) return {};
-    if (state == kOverflow) return TBcd{0, true};
+    if (state == kRawText) return PoolText(c, r);
+    if (state == kOverflow) return TBcd{0, true, text::Utf16ToUtf8(PoolText(c, r))};
     switch (c.storage) {
         case kInt: {
             const int64_t v = c.ints.Get(r);
             if (c.kind == ftBoolean) return v != 0;
-            if (c.kind == ftBCD) return TBcd{v, false};
+            if (c.kind == ftBCD)
+                return TBcd{v, false,
+                            state == kRounded ? text::Utf16ToUtf8(PoolText(c, r)) : std::string()};
             return v;
         }
         case kFloat:
@@ -349,6 +384,11 @@ void TSnapshot::PutSlot(Column& c, size_t row, const TValue& v, bool insert) {
     } else if (const auto* b = std::get_if<TBcd>(&v)) {
         state = b->overflow ? kOverflow : kValue;
         i = b->overflow ? 0 : b->scaled;
+        if (!b->exact.empty()) {
+            if (!b->overflow) state = kRounded;
+            const std::u16string exact = text::Utf8ToUtf16(b->exact);
+            span = AddToPool(c, exact.data(), exact.size());
+        }
     } else if (const auto* pi = std::get_if<int64_t>(&v)) {
         i = *pi;
         f = static_cast<double>(*pi);
@@ -364,10 +404,11 @@ void TSnapshot::PutSlot(Column& c, size_t row, const TValue& v, bool insert) {
     } else if (const auto* ps = std::get_if<TTimeStamp>(&v)) {
         s = *ps;
     } else if (const auto* px = std::get_if<std::u16string>(&v)) {
-        if (c.storage == kText)
-            span = AddToPool(c, px->data(), px->size());
-        else
+        if (c.storage == kBytes)
             state = kNull;
+        else
+            span = AddToPool(c, px->data(), px->size());
+        if (c.storage != kText && c.storage != kBytes) state = kRawText;
     } else if (const auto* py = std::get_if<TBytes>(&v)) {
         if (c.storage == kBytes)
             span = AddToPool(c, py->data.data(), py->data.size());
@@ -393,9 +434,9 @@ void TSnapshot::PutSlot(Column& c, size_t row, const TValue& v, bool insert) {
             break;
         case kText:
         case kBytes:
-            PutAt(c.spans, row, span, insert);
             break;
     }
+    PutSpan(c, row, span, insert);
     if (insert) ++c.count;
 }
 
@@ -410,12 +451,23 @@ void TSnapshot::InsertRow(int row, const std::vector<TValue>& values) {
     for (size_t i = 0; i < columns_.size(); ++i)
         PutSlot(columns_[i], static_cast<size_t>(row), i < values.size() ? values[i] : TValue{},
                 true);
+    if (!unknownRows_.empty()) PutAt(unknownRows_, static_cast<size_t>(row), uint8_t{0}, true);
     ++rows_;
+}
+
+void TSnapshot::SetRowKnown(int row, bool known) {
+    if (row < 0 || row >= rows_) throw std::out_of_range("TSnapshot::SetRowKnown");
+    if (unknownRows_.empty()) {
+        if (known) return;
+        unknownRows_.assign(static_cast<size_t>(rows_), 0);
+    }
+    unknownRows_[static_cast<size_t>(row)] = known ? 0 : 1;
 }
 
 void TSnapshot::DeleteRow(int row) {
     if (row < 0 || row >= rows_) throw std::out_of_range("TSnapshot::DeleteRow");
     const auto r = static_cast<size_t>(row);
+    EraseAt(unknownRows_, r);
     for (auto& c : columns_) {
         EraseAt(c.state, r);
         switch (c.storage) {
@@ -436,9 +488,9 @@ void TSnapshot::DeleteRow(int row) {
                 break;
             case kText:
             case kBytes:
-                EraseAt(c.spans, r);
                 break;
         }
+        EraseAt(c.spans, r);
         --c.count;
     }
     --rows_;

@@ -45,13 +45,21 @@ class TSnapshot {
     void SetRow(int row, const std::vector<TValue>& values);
     void InsertRow(int row, const std::vector<TValue>& values);
     void DeleteRow(int row);
+    // A row whose values are not all known (an insert that could not be read back): the
+    // database chose some of them.
+    void SetRowKnown(int row, bool known);
+    bool RowKnown(int row) const {
+        return unknownRows_.empty() || unknownRows_[static_cast<size_t>(row)] == 0;
+    }
 
     // Bytes held, for measurements.
     size_t MemoryUsage() const;
 
   private:
     enum Storage : uint8_t { kInt, kFloat, kDate, kTime, kStamp, kText, kBytes };
-    enum State : uint8_t { kValue = 0, kNull = 1, kOverflow = 2 };
+    // kOverflow and kRounded are decimals whose exact text is in the pool; kRawText is a value
+    // that the column's kind cannot hold, as the driver's text in the pool.
+    enum State : uint8_t { kValue = 0, kNull = 1, kOverflow = 2, kRounded = 3, kRawText = 4 };
 
     // Integers (and booleans, scaled decimals) at the narrowest width of 1, 4 or 8 bytes that
     // holds every value so far; a wider value widens the whole column.
@@ -78,7 +86,8 @@ class TSnapshot {
         std::u16string textPool;
         std::string bytePool;
         // Per text or byte cell: offset into the pool << 24 | length; a length of kLongLength
-        // or more is stored in front of the value in the pool.
+        // or more is stored in front of the value in the pool. Columns of other kinds have
+        // spans only once a cell needs text (empty until then).
         std::vector<uint64_t> spans;
     };
     static constexpr uint64_t kLongLength = 0xFFFFFF;
@@ -88,6 +97,8 @@ class TSnapshot {
         return c.state.empty() ? static_cast<uint8_t>(kValue) : c.state[row];
     }
     static void PutState(Column& c, size_t row, uint8_t state, bool insert);
+    static void PutSpan(Column& c, size_t row, uint64_t span, bool insert);
+    static std::u16string PoolText(const Column& c, size_t row);
     static uint64_t AddToPool(Column& c, const void* data, size_t length);
     static void SpanOf(const Column& c, size_t row, size_t* offset, size_t* length);
     void PutSlot(Column& c, size_t row, const TValue& v, bool insert);
@@ -95,4 +106,5 @@ class TSnapshot {
 
     std::vector<Column> columns_;
     int rows_ = 0;
+    std::vector<uint8_t> unknownRows_;  // empty while every row is known
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 
 struct TDate {
@@ -32,8 +33,15 @@ struct TTimeStamp {
 // Fixed point with four decimals, as a decimal field holds it. overflow marks a value that does
 // not fit that form.
 struct TBcd {
+    TBcd() = default;
+    explicit TBcd(int64_t scaledValue) : scaled(scaledValue) {}
+    TBcd(int64_t scaledValue, bool overflowed, std::string exactText = {})
+        : scaled(scaledValue), overflow(overflowed), exact(std::move(exactText)) {}
     int64_t scaled = 0;  // value * 10^4
     bool overflow = false;
+    // The database's own text of the value where scaled is not the value itself (more decimals
+    // than four, or an overflow); empty where scaled is exact.
+    std::string exact;
     friend bool operator==(const TBcd&, const TBcd&) = default;
 };
 
@@ -42,7 +50,9 @@ struct TBytes {
     friend bool operator==(const TBytes&, const TBytes&) = default;
 };
 
-// One field value; monostate is null. Integers of every width are int64_t, booleans bool.
+// One field value; monostate is null. Integers of every width are int64_t, booleans bool. Text
+// in a field of another kind is a value that the kind cannot hold, kept as the driver gave it:
+// shown as it is, never used to find a row.
 using TValue = std::variant<std::monostate, int64_t, double, bool, TBcd, TDate, TTime, TTimeStamp,
                             std::u16string, TBytes>;
 

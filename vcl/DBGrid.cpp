@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "ado/DataSet.h"
 #include "ado/DataSource.h"
@@ -143,10 +145,22 @@ bool IsMovingKey(int key) {
     }
 }
 
+// Characters beyond the 16-bit range are no digit, sign or separator: only text takes them.
+bool FieldAcceptsCharacter(const TFieldDef& def, char32_t c) {
+    return c > 0xFFFF ? !IsNumericKind(def.DataType)
+                      : FieldAcceptsChar(def, static_cast<char16_t>(c));
+}
+
+// The first character of the text, a supplementary one (a surrogate pair) included.
+char32_t FirstCharacter(const QString& text) {
+    const QList<uint> ucs4 = text.toUcs4();
+    return ucs4.isEmpty() ? 0 : ucs4.front();
+}
+
 bool IsTypedCharacter(const QKeyEvent* e) {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    const QString text = e->text();
-    return !text.isEmpty() && text.at(0).isPrint();
+    const char32_t c = FirstCharacter(e->text());
+    return c != 0 && QChar::isPrint(c);
 }
 
 }  // namespace
@@ -196,9 +210,14 @@ class TDBGrid::InplaceEdit : public QLineEdit {
     }
     void keyPressEvent(QKeyEvent* e) override {
         if (grid_->EditorKey(e)) return;
-        const QString before = text();
+        const State before = Save();
         QLineEdit::keyPressEvent(e);
-        if (text() != before) grid_->EditorChanged(before);
+        Changed(before);
+    }
+    void inputMethodEvent(QInputMethodEvent* e) override {
+        const State before = Save();
+        QLineEdit::inputMethodEvent(e);
+        Changed(before);
     }
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
@@ -208,6 +227,33 @@ class TDBGrid::InplaceEdit : public QLineEdit {
     }
 
   private:
+    struct State {
+        QString text;
+        int cursor;
+        int selectionStart;
+        int selectionLength;
+    };
+    State Save() const {
+        return {text(), cursorPosition(), selectionStart(), int(selectedText().size())};
+    }
+    // Text beyond the limit is refused whole, so that no character is ever split; a value that
+    // is already longer may still shrink.
+    void Changed(const State& before) {
+        if (text() == before.text) return;
+        const int limit = grid_->editorLimit_;
+        const int now = CharacterCount(text().toStdU16String());
+        if (limit > 0 && now > limit && now > CharacterCount(before.text.toStdU16String())) {
+            setText(before.text);
+            if (before.selectionStart >= 0)
+                setSelection(before.selectionStart, before.selectionLength);
+            else
+                setCursorPosition(before.cursor);
+            vcl::Beep();
+            return;
+        }
+        grid_->EditorChanged(before.text);
+    }
+
     TDBGrid* grid_;
 };
 
@@ -483,8 +529,11 @@ void TDBGrid::ShowEditor() {
     // Long text and byte strings show their kind and take nothing.
     const std::u16string text = field->IsBlob() ? field->DisplayText() : field->Text();
     editor_->setReadOnly(!FieldEditable(field));
-    editor_->setMaxLength(IsTextKind(field->DataType()) && field->Size() > 0 ? field->Size()
-                                                                             : 32767);
+    // The limit counts characters, as the database does; QLineEdit's own counts UTF-16 units
+    // and would cut the value it opens with.
+    editor_->setMaxLength(std::numeric_limits<int>::max());
+    editorLimit_ = std::max(field->TextLimit(), CharacterCount(text));
+    if (field->TextLimit() == 0) editorLimit_ = 0;
     editor_->setFont(font());
     editor_->setAlignment((field->Alignment() == taRightJustify ? Qt::AlignRight : Qt::AlignLeft) |
                           Qt::AlignVCenter);
@@ -588,7 +637,7 @@ bool TDBGrid::EditorKey(QKeyEvent* e) {
     if (IsTypedCharacter(e) && !editor_->isReadOnly()) {
         TField* field = CurrentField();
         const QString text = e->text();
-        if (field != nullptr && !FieldAcceptsChar(field->Def(), text.at(0).unicode())) {
+        if (field != nullptr && !FieldAcceptsCharacter(field->Def(), FirstCharacter(text))) {
             vcl::Beep();
             e->accept();
             return true;
@@ -787,7 +836,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
             if (IsTypedCharacter(e)) {
                 TField* field = CurrentField();
                 if (field != nullptr && FieldEditable(field) &&
-                    !FieldAcceptsChar(field->Def(), e->text().at(0).unicode())) {
+                    !FieldAcceptsCharacter(field->Def(), FirstCharacter(e->text()))) {
                     vcl::Beep();
                     break;
                 }

@@ -124,4 +124,5 @@ class TDBGrid : public QTableView {
     bool readOnly_ = false;
     InplaceEdit* editor_;
     bool editorModified_ = false;
+    int editorLimit_ = 0;  // characters the editor takes; 0 for no limit
 };

@@ -199,23 +199,64 @@ TEST(Decimals, FixedPointWithFourDecimals) {
         {"-12.50", {-125000, false}},
         {"0", {0, false}},
         {".5", {5000, false}},
-        {"0.00005", {1, false}},
-        {"-0.00005", {-1, false}},
-        {"0.00004", {0, false}},
+        {"0.00005", {1, false, "0.00005"}},
+        {"-0.00005", {-1, false, "-0.00005"}},
+        {"0.00004", {0, false, "0.00004"}},
+        {"1.12340", {11234, false}},
         {"9999999999999.99", {99999999999999900, false}},
         {"922337203685477.5807", {INT64_MAX, false}},
-        {"922337203685477.5808", {0, true}},
-        {"10000000000000000000000000.00", {0, true}},
+        {"922337203685477.5808", {0, true, "922337203685477.5808"}},
+        {"10000000000000000000000000.00", {0, true, "10000000000000000000000000.00"}},
         {"1.5E+3", {15000000, false}},
         {"1.5e-2", {150, false}},
         {"+7", {70000, false}},
         // No number at all (PostgreSQL's special values): not held, rather than taken for 0.
-        {"NaN", {0, true}},
-        {"Infinity", {0, true}},
-        {"-Infinity", {0, true}},
+        // Wherever the fixed point is not the value, the database's text is kept beside it.
+        {"NaN", {0, true, "NaN"}},
+        {"Infinity", {0, true, "Infinity"}},
+        {"-Infinity", {0, true, "-Infinity"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ado::ParseDecimalText(c.text, std::strlen(c.text)), c.value) << c.text;
+}
+
+// What a driver gives as text becomes a value of the kind only where it is exactly one; anything
+// else stays the driver's text (SQLite's type affinity, psqlODBC's BC timestamps).
+TEST(DriverText, ExactlyAValueOfTheKindOrKeptAsText) {
+    struct Case {
+        TFieldType kind;
+        const char16_t* text;
+        TValue value;  // monostate: kept as the text
+    };
+    const std::vector<Case> cases = {
+        {ftInteger, u"-42", int64_t{-42}},
+        {ftLargeint, u"9223372036854775807", INT64_MAX},
+        {ftInteger, u"1.5", {}},
+        {ftInteger, u"abc", {}},
+        {ftInteger, u"007", {}},
+        {ftInteger, u"", {}},
+        {ftLargeint, u"9223372036854775808", {}},
+        {ftFloat, u"0.1", 0.1},
+        {ftFloat, u"1.0e+300", 1e300},
+        {ftFloat, u"x", {}},
+        {ftBCD, u"12.50", TBcd{125000, false}},
+        {ftBCD, u"zz", {}},
+        {ftBoolean, u"1", true},
+        {ftBoolean, u"2", {}},
+        {ftDate, u"2024-02-29", TDate{2024, 2, 29}},
+        {ftDate, u"2023-02-29", {}},
+        {ftDate, u"2024-2-3", {}},
+        {ftDate, u"0000-00-00", {}},
+        {ftTime, u"10:00:00", TTime{10, 0, 0}},
+        {ftTime, u"10:00:00.5", {}},
+        {ftDateTime, u"2024-02-29 13:05:09.5", TTimeStamp{2024, 2, 29, 13, 5, 9, 500000000}},
+        {ftDateTime, u"0044-03-15 10:00:00 BC", {}},
+        {ftDateTime, u"2024-02-29T13:05:09", {}},
+    };
+    for (const auto& c : cases) {
+        const TValue expected = IsNullValue(c.value) ? TValue{std::u16string(c.text)} : c.value;
+        EXPECT_EQ(ado::ParseDriverText(c.kind, c.text), expected) << text::Utf16ToUtf8(c.text);
+    }
 }
 
 TEST(FieldNames, UnnamedAndRepeatedColumns) {

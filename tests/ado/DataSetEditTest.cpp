@@ -2,10 +2,9 @@
 // what it was asked to write.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +42,7 @@ class RecordingWriter : public TRowWriter {
   public:
     std::vector<std::string> log;
     bool fail = false;
+    bool known = true;  // whether an inserted row could be read back
     int stamp = 0;
 
     std::vector<TValue> Update(const std::vector<TFieldDef>&, const std::vector<TValue>& original,
@@ -53,13 +53,13 @@ class RecordingWriter : public TRowWriter {
                       ShowChanged(changed));
         return Stored(values);
     }
-    std::vector<TValue> Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
-                               const std::vector<bool>& changed) override {
+    TStoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
+                      const std::vector<bool>& changed) override {
         Check();
         log.push_back("I " + ShowRow(values) + " " + ShowChanged(changed));
         std::vector<TValue> row = Stored(values);
         if (IsNullValue(row[0])) row[0] = int64_t{99};  // auto-increment
-        return row;
+        return {row, known};
     }
     void Delete(const std::vector<TFieldDef>&, const std::vector<TValue>& original) override {
         Check();
@@ -324,6 +324,29 @@ const std::vector<Transition>& Transitions() {
              f.ds.Delete();
          },
          "refused", dsEdit, 1, true, "1:x:0", "1:a:0 2:b:0 3:c:0", ""},
+        {"a new row that could not be read back is not changed", 1,
+         [](Fixture& f) {
+             f.writer.known = false;
+             f.ds.Append();
+             f.Set(1, u"n");
+             f.ds.Post();
+             f.ds.Edit();
+         },
+         "could not be read back", dsBrowse, 2, false, "99:n:1", "1:a:0 99:n:1", "I ~:n:~ -x-"},
+        {"nor deleted, while the rows around it are", 2,
+         [](Fixture& f) {
+             f.writer.known = false;
+             f.ds.First();
+             f.ds.Insert();
+             f.Set(1, u"n");
+             f.ds.Post();
+             f.ds.Last();
+             f.ds.Delete();
+             f.ds.First();
+             f.ds.Delete();
+         },
+         "could not be read back", dsBrowse, 1, false, "99:n:1", "99:n:1 1:a:0",
+         "I ~:n:~ -x-; D 2:b:0"},
         {"delete in an empty result fails", 0, [](Fixture& f) { f.ds.Delete(); }, "empty", dsBrowse,
          0, false, "~:~:~", "", ""},
         {"post writes the editor's pending text first", 3,

@@ -99,8 +99,11 @@ class Editing : public ::testing::TestWithParam<Backend> {
         const std::string q = b.IsMariaDb() ? "`" : "\"";
         return q + name + q;
     }
+    // The table as statements name it: with its schema on PostgreSQL, its database on MariaDB.
     std::string Qualified(const std::string& table) const {
-        return b.IsPostgres() ? Q("public") + "." + Q(table) : Q(table);
+        if (b.IsPostgres()) return Q("public") + "." + Q(table);
+        if (b.IsMariaDb()) return Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + Q(table);
+        return Q(table);
     }
     // The key column of a table whose key the database generates.
     std::string SerialKey() const {
@@ -108,6 +111,8 @@ class Editing : public ::testing::TestWithParam<Backend> {
                : b.IsMariaDb() ? "id integer primary key auto_increment"
                                : "id integer primary key autoincrement";
     }
+    // The lock of the row read before a change, where the database has one.
+    std::string Lock() const { return b.IsSqlite() ? "" : " FOR UPDATE"; }
     std::string Failure(const std::function<void()>& f) {
         try {
             f();
@@ -136,9 +141,14 @@ TEST_P(Editing, ChangeAndMoveWritesTheRowLocatedByKeyAndChangedOriginals) {
     query.Next();
     EXPECT_EQ(query.State(), dsBrowse);
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|10", "2|b|20"}));
-    ASSERT_FALSE(statements.empty());
-    EXPECT_EQ(statements[0], "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " +
-                                 Q("id") + " = ? AND " + Q("name") + " = ?");
+    // The row is read again and locked, then changed, then read back as stored.
+    const std::string columns = Q("id") + ", " + Q("name") + ", " + Q("qty");
+    EXPECT_EQ(
+        statements,
+        (Rows{"SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?" + Lock(),
+              "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " + Q("id") +
+                  " = ? AND " + Q("name") + " = ?",
+              "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?"}));
 }
 
 TEST_P(Editing, CancelAndCloseWriteNothing) {
@@ -177,7 +187,12 @@ TEST_P(Editing, AppendAndInsertAddRows) {
     EXPECT_EQ(text::Utf16ToUtf8(F(u"id").Text()), "2");
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "2|NULL", "3|c"}));
     EXPECT_EQ(statements[0], "INSERT INTO " + Qualified(t) + " (" + Q("id") + ", " + Q("name") +
-                                 ") VALUES (?, ?)");
+                                 ") VALUES (?, ?)" +
+                                 (b.IsSqlite() ? "" : " RETURNING " + Q("id") + ", " + Q("name")));
+    if (b.IsSqlite()) {
+        EXPECT_EQ(statements[1], "SELECT \"id\", \"name\" FROM " + Qualified(t) +
+                                     " WHERE rowid = last_insert_rowid()");
+    }
 }
 
 TEST_P(Editing, TypingIntoAnEmptyTableStartsANewRow) {
@@ -257,6 +272,11 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     query.Cancel();
     EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
+    // Both were refused on reading the rows, before any change was sent: the one-row rule holds
+    // where a rollback would undo nothing.
+    const std::string located = "SELECT " + Q("name") + ", " + Q("qty") + " FROM " + Qualified(t) +
+                                " WHERE " + Q("name") + " = ? AND " + Q("qty") + " = ?" + Lock();
+    EXPECT_EQ(statements, (Rows{located, located}));
     // Rolled back, not left open: another client can change those rows at once.
     OtherClient("update " + t + " set qty = qty where name = 'a'");
 
@@ -486,15 +506,318 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     query.Delete();
     EXPECT_EQ(Read("select * from " + table), (Rows{"1|x"}));
     ASSERT_GE(statements.size(), 2u);
-    EXPECT_EQ(statements[0], "UPDATE " + table + " SET " + Q("Mixed Name") + " = ? WHERE " +
+    const std::string named =
+        b.IsMariaDb() ? Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + table : table;
+    EXPECT_EQ(statements[1], "UPDATE " + named + " SET " + Q("Mixed Name") + " = ? WHERE " +
                                  Q("K" + q + q + "ey") + " = ? AND " + Q("Mixed Name") + " = ?");
     if (!schema.empty()) Exec("drop schema " + schema + " cascade");
+}
+
+// Another client's change of the very column being changed is found, whatever its kind: the row
+// is read again (locked where the database can) and compared with what was read, not only the
+// kinds that "= ?" compares exactly.
+TEST_P(Editing, AnotherClientsChangeIsNeverOverwrittenWhateverTheKind) {
+    struct Case {
+        const char* type;
+        const char* before;
+        const char* other;  // another client's value in row 2
+    };
+    for (const Case& c :
+         {Case{"float8", "0.5", "99"}, Case{"real", "0.5", "0.25"},
+          Case{"numeric(12,6)", "1.123456", "1.123457"}, Case{"numeric(15,2)", "12.5", "12.51"},
+          Case{"varchar(10)", "'a'", "'b'"}, Case{"date", "'2024-01-02'", "'2024-01-03'"},
+          Case{"time", "'10:00:00'", "'10:00:01'"}}) {
+        SCOPED_TRACE(c.type);
+        const std::string t = Table("l");
+        Exec("create table " + t + " (id integer primary key, v " + c.type + ")");
+        Exec("insert into " + t + " values (1, " + c.before + "), (2, " + c.before + ")");
+        Open("select * from " + t + " order by id");
+        OtherClient("update " + t + " set v = " + c.other + " where id = 2");
+        const std::string exact = "select cast(v as varchar(40)) from " + t + " order by id";
+        const Rows others = Read(exact);
+        ASSERT_NE(others[0], others[1]);
+        query.Last();
+        query.Edit();
+        F(u"v").SetText(u"");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Read(exact), others);
+        query.Cancel();
+        // Row 1, unchanged by anyone else, takes the change.
+        query.First();
+        query.Edit();
+        F(u"v").SetText(u"");
+        query.Post();
+        const bool text = std::string(c.type).rfind("varchar", 0) == 0;
+        EXPECT_EQ(Read(exact), (Rows{text ? "" : "NULL", others[1]}));
+        query.Close();
+    }
+}
+
+// Long text and binary cannot be changed in the grid, but another client's change of them still
+// keeps a row from being deleted, or, without a key, from being changed.
+TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
+    const std::string blob = b.IsPostgres() ? "bytea" : "blob";
+    const std::string bytes1 = b.IsPostgres() ? "'\\x01'::bytea" : "x'01'";
+    const std::string bytes2 = b.IsPostgres() ? "'\\x02'::bytea" : "x'02'";
+    for (const std::string& other : std::vector<std::string>{"m = 'changed'", "b = " + bytes2}) {
+        SCOPED_TRACE(other);
+        const std::string k = Table("kd");
+        Exec("create table " + k + " (id integer primary key, m text, b " + blob + ")");
+        Exec("insert into " + k + " values (1, 'memo', " + bytes1 + ")");
+        Open("select * from " + k);
+        OtherClient("update " + k + " set " + other);
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Read("select count(*) from " + k), (Rows{"1"}));
+
+        const std::string t = Table("kl");
+        Exec("create table " + t + " (name varchar(10), m text, b " + blob + ")");
+        Exec("insert into " + t + " values ('a', 'memo', " + bytes1 + ")");
+        Open("select * from " + t);
+        OtherClient("update " + t + " set " + other);
+        query.Edit();
+        F(u"name").SetText(u"x");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Read("select name from " + t), (Rows{"a"}));
+        query.Close();
+    }
+}
+
+// After an insert the columns left out hold what the database gave them (a default), not null:
+// the new row is read back exactly, so a later change or delete finds it and not an older row
+// that has null there.
+TEST_P(Editing, ANewRowIsReadBackWithItsDefaults) {
+    const std::string t = Table("bb");
+    Exec("create table " + t + " (name varchar(10), qty integer, flag varchar(1) default 'N')");
+    Exec("insert into " + t + " values ('a', 1, null)");
+    Open("select * from " + t);
+    query.Append();
+    F(u"name").SetText(u"a");
+    F(u"qty").SetText(u"1");
+    query.Post();
+    EXPECT_EQ(text::Utf16ToUtf8(F(u"flag").Text()), "N");
+    query.Edit();
+    F(u"qty").SetText(u"2");
+    query.Post();
+    EXPECT_EQ(Read("select * from " + t + " order by qty"), (Rows{"a|1|NULL", "a|2|N"}));
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + t), (Rows{"a|1|NULL"}));
+}
+
+// SQLite keeps any value in any column, psqlODBC hands over BC dates and 'infinity' as plain
+// dates: such values are shown as the database gives them where the kind cannot hold them, and
+// never find a row. A row that only they tell apart from another is not changed.
+TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
+    const std::string t = Table("x");
+    Rows shown;
+    if (b.IsPostgres()) {
+        Exec("create table " + t + " (v timestamp, name varchar(10))");
+        Exec("insert into " + t +
+             " values ('0044-03-15 10:00:00 BC', 'a'), ('0044-03-15 10:00:00', 'a'), "
+             "('infinity', 'b'), ('9999-12-31 23:59:59', 'b')");
+        shown = {"0044-03-15 10:00:00 BC|a", "0044-03-15 10:00:00|a", "9999-12-31 23:59:59|b",
+                 "9999-12-31 23:59:59|b"};
+    } else if (b.IsMariaDb()) {
+        // Zero dates: MariaDB's driver gives them as null unless read as text.
+        Exec("create table " + t + " (v date, name varchar(10))");
+        Exec("insert into " + t +
+             " values ('0000-00-00', 'a'), (null, 'a'), ('2024-00-00', 'b'), ('2024-01-01', 'b')");
+        shown = {"0000-00-00|a", "|a", "2024-00-00|b", ""};
+    } else {
+        Exec("create table " + t + " (v integer, name varchar(10))");
+        Exec("insert into " + t + " values (1.5, 'a'), (1, 'a'), ('abc', 'b'), (0, 'b')");
+        shown = {"1.5|a", "1|a", "abc|b", "0|b"};
+    }
+    Open("select * from " + t);
+    ASSERT_EQ(query.RecordCount(), 4);
+    Rows seen;
+    for (int r = 1; r <= 4; ++r) {
+        query.SetRecNo(r);
+        seen.push_back(text::Utf16ToUtf8(F(u"v").DisplayText()) + "|" +
+                       text::Utf16ToUtf8(F(u"name").Text()));
+    }
+    if (b.IsSqlite()) {
+        // Timestamps with the date format of the session: compare the SQLite texts only.
+        EXPECT_EQ(seen, shown);
+    } else {
+        EXPECT_EQ(seen[0], shown[0]);
+        if (b.IsMariaDb()) EXPECT_EQ(seen[2], shown[2]);
+    }
+    const Rows before = Read("select * from " + t + " order by name");
+    for (int r : {1, 3}) {
+        query.SetRecNo(r);
+        query.Edit();
+        F(u"name").SetText(u"z");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage) << r;
+        query.Cancel();
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage) << r;
+    }
+    EXPECT_EQ(Read("select * from " + t + " order by name"), before);
+    // With a key such a value is compared as the text it was read as: the row changes.
+    const std::string k = Table("xk");
+    Exec("create table " + k + " (id integer primary key, v " +
+         (b.IsSqlite() ? "integer" : "date") + ")");
+    Exec("insert into " + k + " values (1, " +
+         (b.IsPostgres()  ? "'infinity'"
+          : b.IsMariaDb() ? "'0000-00-00'"
+                          : "'abc'") +
+         ")");
+    Open("select * from " + k);
+    query.Edit();
+    F(u"v").SetText(b.IsSqlite() ? u"5" : u"2024-01-02");
+    query.Post();
+    EXPECT_EQ(Read("select v from " + k), (Rows{b.IsSqlite() ? "5" : "2024-01-02"}));
+}
+
+// A column under another column's name (an alias in a subquery) makes the result read-only.
+TEST_P(Editing, AResultWhoseColumnsMayNotBeTheirNamesIsReadOnly) {
+    const std::string r = Table("r");
+    Exec("create table " + r + " (id integer primary key, first varchar(10), last varchar(10))");
+    Exec("insert into " + r + " values (1, 'f', 'l')");
+    for (const std::string& sql :
+         {"select * from (select id, first as last, last as first from " + r + ") s",
+          "select id, first as last, last as first from " + r,
+          "select * from " + r + " where id in (select 1)"}) {
+        SCOPED_TRACE(sql);
+        Open(sql);
+        EXPECT_FALSE(query.CanModify());
+        EXPECT_THROW(query.Edit(), EDatabaseError);
+    }
+    Open("select * from " + r);
+    EXPECT_TRUE(query.CanModify());
+    EXPECT_EQ(Read("select * from " + r), (Rows{"1|f|l"}));
+}
+
+// SQLite's INTEGER PRIMARY KEY left empty on append: the new row shows the key the database
+// gave it, and can be changed and deleted at once.
+TEST_P(Editing, AGeneratedIntegerKeyIsReadBack) {
+    const std::string t = Table("ik");
+    Exec("create table " + t + " (id integer primary key, name varchar(10))");
+    Exec("insert into " + t + " values (5, 'a')");
+    Open("select * from " + t);
+    query.Append();
+    F(u"name").SetText(u"new");
+    const std::string failure = Failure([&] { query.Post(); });
+    if (!b.IsSqlite()) {
+        // No default for the key on PostgreSQL and MariaDB: the database refuses the null key.
+        EXPECT_FALSE(failure.empty());
+        return;
+    }
+    ASSERT_EQ(failure, "");
+    EXPECT_EQ(text::Utf16ToUtf8(F(u"id").Text()), "6");
+    query.Edit();
+    F(u"name").SetText(u"changed");
+    query.Post();
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"5|a", "6|changed"}));
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + t), (Rows{"5|a"}));
+}
+
+// Column names outside ASCII come without trailing NULs, and rows of such tables are written.
+TEST_P(Editing, ColumnNamesOutsideAscii) {
+    const std::string t = Table("na");
+    const std::u16string q = b.IsMariaDb() ? u"`" : u"\"";
+    const std::u16string create = AnsiToWide("create table " + t) + u" (" + q + u"\u7DE8\u865F" +
+                                  q + u" integer primary key, " + q + u"\u540D\u7A31" + q +
+                                  u" varchar(10))";
+    if (!b.IsSqlite()) {
+        Exec(WideToAnsi(create));
+    } else {
+        // sqliteodbc narrows wide SQL text unit by unit: UTF-8 through the narrow call.
+        const std::string utf8 = text::Utf16ToUtf8(create);
+        ado::OdbcStatement stmt = connection.Handle()->NewStatement();
+        stmt.Check(
+            SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(utf8.c_str())),
+                          SQL_NTS),
+            utf8);
+    }
+    Exec("insert into " + t + " values (1, 'a')");
+    Open("select * from " + t);
+    ASSERT_EQ(query.FieldCount(), 2);
+    EXPECT_EQ(query.Fields(0).FieldName(), u"\u7DE8\u865F");
+    EXPECT_EQ(query.Fields(1).FieldName(), u"\u540D\u7A31");
+    query.Edit();
+    query.Fields(1).SetText(u"b");
+    query.Post();
+    EXPECT_EQ(Read("select * from " + t), (Rows{"1|b"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Editing, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
 
 // What MariaDB does its own way.
 class MariaDbEditing : public Editing {};
+
+TEST_P(MariaDbEditing, AValueSetToWhatTheCellHoldsIsNoConflict) {
+    const std::string t = Table("same");
+    Exec("create table " + t + " (id integer primary key, name varchar(10), qty integer)");
+    Exec("insert into " + t + " values (1, 'a', 10), (2, 'b', 20)");
+    Open("select * from " + t + " order by id");
+    query.Edit();
+    F(u"name").SetText(u"a");
+    F(u"qty").SetText(u"10");
+    query.Post();
+    EXPECT_EQ(query.State(), dsBrowse);
+    // The next change of the row still finds it.
+    query.Edit();
+    F(u"qty").SetText(u"11");
+    query.Post();
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a|11", "2|b|20"}));
+    // A row another client changed meanwhile is still refused, also with the value it holds.
+    OtherClient("update " + t + " set qty = 21 where id = 2");
+    query.Next();
+    query.Edit();
+    F(u"qty").SetText(u"20");
+    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+    query.Cancel();
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a|11", "2|b|21"}));
+}
+
+// MyISAM has no transactions: a rollback reports success and undoes nothing. The one-row rule
+// must hold before anything is written.
+TEST_P(MariaDbEditing, RepeatedRowsOfATableWithoutTransactions) {
+    const std::string t = Table("myisam");
+    Exec("create table " + t + " (name varchar(10), qty integer) engine=MyISAM");
+    Exec("insert into " + t + " values ('a', 1), ('a', 1), ('b', 2)");
+    Open("select * from " + t + " order by name");
+    query.Edit();
+    F(u"qty").SetText(u"9");
+    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(query.State(), dsEdit);
+    query.Cancel();
+    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(query.RecordCount(), 3);
+    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
+    // A row told apart from the others is changed alone.
+    query.Last();
+    query.Edit();
+    F(u"qty").SetText(u"3");
+    query.Post();
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1"}));
+}
+
+// "db.table" in the table field: the write goes to that database's table, not to the table of
+// the same name in the current database.
+TEST_P(MariaDbEditing, ATableOfAnotherDatabaseIsWrittenThere) {
+    const std::string t = Table("elsewhere");
+    const std::string other = dbtest::Env("AS400_TEST_MARIADB_CATALOG");
+    Exec("drop table if exists " + other + "." + t);
+    for (const std::string& table : {t, other + "." + t}) {
+        Exec("create table " + table + " (id integer primary key, name varchar(10))");
+        Exec("insert into " + table + " values (1, 'a'), (2, 'b')");
+    }
+    Open("select * from " + other + "." + t + " order by id");
+    query.Edit();
+    F(u"name").SetText(u"x");
+    query.Post();
+    query.Append();
+    F(u"id").SetText(u"3");
+    query.Post();
+    query.First();
+    query.Next();
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + other + "." + t + " order by id"), (Rows{"1|x", "3|NULL"}));
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "2|b"}));
+}
 
 TEST_P(MariaDbEditing, ItsKindsAreWrittenWithoutLoss) {
     const std::string t = Table("kinds");

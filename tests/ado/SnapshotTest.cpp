@@ -127,3 +127,34 @@ TEST(Snapshot, IsNullOnAColumnWithoutNulls) {
 }
 
 }  // namespace
+
+// A value the kind cannot hold stays the driver's text, a rounded decimal keeps its exact text,
+// and both, like a row's being known, follow their rows through inserts and deletes.
+TEST(Snapshot, TextOfOtherKindsExactDecimalsAndUnknownRowsFollowTheirRows) {
+    TSnapshot s({ftInteger, ftBCD, ftDate});
+    s.AppendInt(0, 1);
+    s.AppendBcd(1, TBcd{11235, false, "1.123456"});
+    s.AppendValue(2, std::u16string(u"0044-03-15 BC"));
+    s.EndRow();
+    s.AppendValue(0, std::u16string(u"abc"));
+    s.AppendBcd(1, TBcd{0, true, "NaN"});
+    s.AppendDate(2, TDate{2024, 1, 2});
+    s.EndRow();
+    s.InsertRow(0, {int64_t{7}, TBcd{10000, false}, TValue{}});
+    s.SetRowKnown(0, false);
+    EXPECT_EQ(s.Value(0, 1), TValue(int64_t{1}));
+    EXPECT_EQ(s.Value(1, 1), TValue(TBcd{11235, false, "1.123456"}));
+    EXPECT_EQ(s.Value(2, 1), TValue(std::u16string(u"0044-03-15 BC")));
+    EXPECT_EQ(s.Value(0, 2), TValue(std::u16string(u"abc")));
+    EXPECT_EQ(s.Value(1, 2), TValue(TBcd{0, true, "NaN"}));
+    EXPECT_FALSE(s.RowKnown(0));
+    EXPECT_TRUE(s.RowKnown(1));
+    s.DeleteRow(1);
+    s.SetRow(1, {int64_t{2}, TBcd{5, false}, TDate{2025, 1, 1}});
+    EXPECT_EQ(s.Value(0, 1), TValue(int64_t{2}));
+    EXPECT_EQ(s.Value(1, 1), TValue(TBcd{5, false}));
+    EXPECT_EQ(s.Value(0, 0), TValue(int64_t{7}));
+    EXPECT_TRUE(s.IsNull(2, 0));
+    EXPECT_FALSE(s.RowKnown(0));
+    EXPECT_TRUE(s.RowKnown(1));
+}

@@ -221,12 +221,70 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
               "\"born\" = ? AND \"odd\"\"col\" = ? | id=7 | name=old | born=date | odd\"col=q");
     EXPECT_EQ(BuildSelectRowStatement(byPrice, Fields(), overflow).Sql, u"");
 
-    std::vector<TFieldDef> fine = Fields();
-    fine[kPrice].Scale = 6;
-    EXPECT_EQ(Render(BuildUpdateStatement(Keyed(), fine, Original(), values, Changed({kPrice}))),
-              "UPDATE \"public\".\"items\" SET \"price\" = ? WHERE \"id\" = ? | price=bcd10000 | "
-              "id=7");
-    EXPECT_EQ(BuildSelectRowStatement(byPrice, fine, Original()).Sql, u"");
+    // A decimal held rounded, beside its exact text, is compared (and bound as that text); text
+    // in a column of another kind (SQLite's 'abc' in an integer column) never is.
+    std::vector<TValue> held = Original();
+    held[kPrice] = TBcd{11235, false, "1.123456"};
+    held[kId] = std::u16string(u"abc");
+    EXPECT_EQ(Render(BuildDeleteStatement(Keyed(), Fields(), held)),
+              "DELETE FROM \"public\".\"items\" WHERE \"name\" = ? AND \"price\" = ? AND "
+              "\"born\" = ? AND \"odd\"\"col\" = ? | name=old | price=bcd11235 | born=date | "
+              "odd\"col=q");
+    EXPECT_EQ(BuildSelectRowStatement(Keyed(), Fields(), held).Sql, u"");
+}
+
+// The row read again before a change: by the key, else by every column that locates; locked
+// where the target can.
+TEST(StatementBuilder, Locate) {
+    EXPECT_EQ(Render(BuildLocateStatement(Keyed(), Fields(), Original(), true)),
+              "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
+              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? FOR UPDATE | id=7");
+    EXPECT_EQ(Render(BuildLocateStatement(Keyless(), Fields(), Original(), false)),
+              "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
+              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND "
+              "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | id=7 | name=old | "
+              "price=bcd125000 | born=date | odd\"col=q");
+    TWriteTarget noLock = Keyed();
+    noLock.LockRows = false;
+    EXPECT_EQ(text::Utf16ToUtf8(BuildLocateStatement(noLock, Fields(), Original(), true).Sql),
+              "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
+              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ?");
+    std::vector<TFieldDef> fields = {Column(u"ratio", ftFloat), Column(u"note", ftMemo)};
+    std::vector<TValue> row = {0.5, std::u16string(u"x")};
+    EXPECT_THROW(BuildLocateStatement(Keyless(), fields, row, true), EDatabaseError);
+}
+
+TEST(StatementBuilder, InsertReturningAndInsertedRow) {
+    TWriteTarget t = Keyed();
+    t.ReadInserted = TWriteTarget::InsertReadBack::Returning;
+    std::vector<TValue> values(kCount);
+    values[kName] = std::u16string(u"n");
+    EXPECT_EQ(text::Utf16ToUtf8(BuildInsertStatement(t, Fields(), values, Changed({kName})).Sql),
+              "INSERT INTO \"public\".\"items\" (\"name\") VALUES (?) RETURNING \"id\", \"name\", "
+              "\"price\", \"ratio\", \"note\", \"pic\", \"born\", \"odd\"\"col\"");
+    EXPECT_EQ(text::Utf16ToUtf8(BuildSelectInsertedStatement({u"", u"items", {}, u"\""},
+                                                             {Column(u"id", ftInteger)})
+                                    .Sql),
+              "SELECT \"id\" FROM \"items\" WHERE rowid = last_insert_rowid()");
+}
+
+// Only "select * from" one table with no parenthesis can have no column under another's name.
+TEST(StatementBuilder, SelectsWholeRows) {
+    struct Case {
+        const char16_t* sql;
+        bool whole;
+    };
+    for (const Case& c : {
+             Case{u"select * from t", true},
+             Case{u"SELECT  *  FROM  lib.\"Odd (T)\" where a = 'x(' order by 1\r\n", true},
+             Case{u"select * from t where id in (select id from u)", false},
+             Case{u"select * from (select id, first as last, last as first from r) s", false},
+             Case{u"select id, first as last from r", false},
+             Case{u"select *, id from r", false},
+             Case{u"select * fromr", false},
+             Case{u"select count(*) from t", false},
+         })
+        EXPECT_EQ(SelectsWholeRows(c.sql), c.whole) << text::Utf16ToUtf8(c.sql);
 }
 
 TEST(StatementBuilder, QuoteIdentifier) {

@@ -40,6 +40,9 @@ drop schema if exists e2e_lib cascade;
 create schema e2e_lib;
 create table e2e_lib.items (id integer primary key, name varchar(20), qty integer);
 insert into e2e_lib.items values (1, 'one', 10), (2, 'two', 20), (3, 'three', 30);
+-- psqlODBC reports the unbounded varchar as 255 long.
+create table e2e_lib.texts (id integer primary key, name varchar, v5 varchar(5));
+insert into e2e_lib.texts values (1, repeat('a', 300), repeat(U&'\+01F600', 5)), (2, 'b', 'x');
 SQL
 # Other tests write the same SQLite file at the same time: wait for their locks.
 sqlite3 -cmd ".timeout 20000" "$AS400_TEST_SQLITE_FILE" <<'SQL'
@@ -109,6 +112,29 @@ pg_rows() { psql -tA -c "select id || ':' || coalesce(name, '') || ':' || qty fr
 wait_for 15 bash -c "[ \"\$(psql -tA -c \"select name from e2e_lib.items where id = 1\")\" = changed ]" ||
     fail "PostgreSQL row not changed: $(pg_rows)"
 [ "$(pg_rows)" = "1:changed:10 2:two:20 3:three:30 " ] || fail "PostgreSQL rows: $(pg_rows)"
+
+# The cell editor cuts no stored value and counts characters as the database does: F2, End,
+# Backspace on a 300-character value reported as 255 long stores 299 characters; a sixth
+# character typed into five supplementary ones in a varchar(5) is refused and nothing is written.
+field 408 176 "e2e_lib.texts"
+keys Tab Return                       # Button2
+sleep 1
+keys Tab Tab Tab Tab Tab              # the grid
+keys Right F2 End BackSpace Return Down
+texts() { psql -tA -c "select id || ':' || length(name) || ':' || v5 from e2e_lib.texts order by id" | tr '\n' ' '; }
+five=$(printf '\U0001F600%.0s' 1 2 3 4 5)
+wait_for 15 bash -c "[ \"\$(psql -tA -c 'select length(name) from e2e_lib.texts where id = 1')\" = 299 ]" ||
+    fail "the long value was not written whole: $(texts)"
+keys Right Up F2 End
+typed "x"
+keys Return Down
+# A supplementary character as the first key opens the editor over the cell.
+typed "$(printf '\U0001F600')"
+typed "$(printf '\u6E2C')"
+keys Return Up
+wait_for 15 bash -c "[ \"\$(psql -tA -c 'select v5 from e2e_lib.texts where id = 2')\" = '$(printf '\U0001F600\u6E2C')' ]" ||
+    fail "the supplementary character did not open the editor: $(texts)"
+[ "$(texts)" = "1:299:$five 2:1:$(printf '\U0001F600\u6E2C') " ] || fail "PostgreSQL texts: $(texts)"
 
 # ODBC test through the SQLite data source, then the same edit.
 field 168 72 "$AS400_TEST_SQLITE_DSN"

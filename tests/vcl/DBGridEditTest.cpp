@@ -289,10 +289,89 @@ class DBGridEditTest : public QObject {
         Fixture f;
         f.Column(kName);
         f.Type("abcdefgh");
-        QCOMPARE(f.Editor()->maxLength(), 5);
         QCOMPARE(f.Editor()->text(), QString("abcde"));
+        QCOMPARE(beeps, 3);
         f.Key(Qt::Key_Return);
         QCOMPARE(f.Value(kName), TValue(std::u16string(u"abcde")));
+    }
+
+    // The size counts characters as the database does: a surrogate pair is one, never split;
+    // a stored value longer than the reported size opens whole and is written whole.
+    void editorLimitCountsCharactersAndCutsNothingStored_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");  // after End; "\b" is Backspace
+        QTest::addColumn<QString>("written");
+        const QString smile = QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("five supplementary characters") << smile.repeated(5) << ""
+                                                       << "";
+        QTest::newRow("one more is refused whole")
+            << smile.repeated(4) << smile + smile << smile.repeated(5);
+        QTest::newRow("a longer stored value shrinks") << QString("abcdefg") << "\b"
+                                                       << "abcdef";
+        QTest::newRow("but does not grow") << QString("abcdefg") << "x"
+                                           << "";
+        QTest::newRow("CJK and a pair") << QString::fromUtf16(u"\u6E2C") << smile + smile + "abcd"
+                                        << QString::fromUtf16(u"\u6E2C") + smile + smile + "ab";
+    }
+    void editorLimitCountsCharactersAndCutsNothingStored() {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        Fixture f;
+        f.ds.Close();
+        std::vector<std::vector<TValue>> rows = Rows(1);
+        rows[0][kName] = stored.toStdU16String();
+        f.ds.SetData(Columns(), rows);
+        f.ds.Open();
+        f.grid->setFocus();
+        f.Column(kName);
+        f.Key(Qt::Key_F2);
+        QCOMPARE(f.Editor()->text(), stored);
+        f.Key(Qt::Key_End);
+        // Characters one key event each, a surrogate pair in one event as a keyboard sends it.
+        for (const uint c : typed.toUcs4()) {
+            if (c == '\b') {
+                f.Key(Qt::Key_Backspace);
+                continue;
+            }
+            const char32_t ch = c;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&ch, 1));
+            QApplication::sendEvent(f.Focus(), &press);
+        }
+        f.Key(Qt::Key_Return);
+        f.Key(Qt::Key_Down);
+        if (written.isEmpty()) {
+            QVERIFY(f.writer.calls.empty());
+        } else {
+            QCOMPARE(f.writer.calls.size(), size_t{1});
+            QCOMPARE(QString::fromStdU16String(
+                         std::get<std::u16string>(f.writer.calls[0].values[kName])),
+                     written);
+        }
+    }
+
+    // A character outside the 16-bit range opens the editor like any other, replacing the value.
+    void supplementaryCharacterAsFirstKeyOpensTheEditor_data() {
+        QTest::addColumn<QString>("character");
+        QTest::newRow("emoji") << QString::fromUtf16(u"\U0001F600");
+        QTest::newRow("CJK extension B") << QString::fromUtf16(u"\U00020000");
+        QTest::newRow("BMP CJK") << QString::fromUtf16(u"\u6E2C");
+    }
+    void supplementaryCharacterAsFirstKeyOpensTheEditor() {
+        QFETCH(QString, character);
+        Fixture f;
+        f.Column(kName);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, character);
+        QApplication::sendEvent(f.grid, &press);
+        QVERIFY(f.grid->EditorMode());
+        QCOMPARE(f.Editor()->text(), character);
+        QCOMPARE(f.ds.State(), dsEdit);
+        // A numeric column takes no such character.
+        f.Key(Qt::Key_Escape);
+        f.Key(Qt::Key_Escape);
+        f.Column(kN);
+        QApplication::sendEvent(f.grid, &press);
+        QVERIFY(!f.grid->EditorMode() || f.Editor()->text() != character);
     }
 
     void pendingTextWrittenOnColumnMoveAndBeforePost_data() {

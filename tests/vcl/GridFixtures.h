@@ -56,11 +56,11 @@ class TRecordingWriter : public TRowWriter {
         calls.push_back({"update", original, values, changed});
         return values;
     }
-    std::vector<TValue> Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
-                               const std::vector<bool>& changed) override {
+    TStoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
+                      const std::vector<bool>& changed) override {
         Check();
         calls.push_back({"insert", {}, values, changed});
-        return values;
+        return {values, true};
     }
     void Delete(const std::vector<TFieldDef>&, const std::vector<TValue>& original) override {
         Check();
