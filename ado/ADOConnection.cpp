@@ -102,10 +102,14 @@ void TADOConnection::SetConnected(bool value) {
     std::u16string catalog = request.initialCatalog;
     if (!defaultDatabase_.empty()) catalog = defaultDatabase_;
     if (!catalog.empty()) {
-        connection->Check(
-            SQLSetConnectAttrW(connection->Get(), SQL_ATTR_CURRENT_CATALOG, ado::W(catalog),
-                               static_cast<SQLINTEGER>(catalog.size() * sizeof(SQLWCHAR))),
-            "Cannot select the initial catalog");
+        // Terminated rather than counted: MariaDB's driver takes a byte count for characters and
+        // reads past the name. A name the terminator would cut short is refused.
+        if (catalog.find(u'\0') != std::u16string::npos)
+            throw EDatabaseError("Cannot select the initial catalog: the name holds a NUL.",
+                                 "HY024");
+        connection->Check(SQLSetConnectAttrW(connection->Get(), SQL_ATTR_CURRENT_CATALOG,
+                                             ado::W(catalog), SQL_NTS),
+                          "Cannot select the initial catalog");
     }
     connection_ = std::move(connection);
 }

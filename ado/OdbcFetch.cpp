@@ -42,8 +42,9 @@ struct BoundColumn {
     int field = 0;             // snapshot column
     TFieldType kind = ftUnknown;
     SQLSMALLINT ctype = 0;
-    bool asText = false;  // a kind read as the driver's text (see TextFetched)
-    size_t width = 0;     // bytes per cell
+    bool asText = false;   // a kind read as the driver's text (see TextFetched)
+    bool unbound = false;  // read with SQLGetData only
+    size_t width = 0;      // bytes per cell
     std::vector<uint64_t> data;
     std::vector<SQLLEN> ind;
     char* Cell(size_t row) { return reinterpret_cast<char*>(data.data()) + row * width; }
@@ -114,11 +115,15 @@ SQLSMALLINT CTypeOf(TFieldType kind) {
 
 // Kinds whose native form would hide what the database holds, so that they are read as text and
 // parsed strictly. SQLite keeps any value in any column (an integer column may hold 1.5 or
-// 'abc'); psqlODBC gives a date 'infinity' as today's date and a timestamp BC without its era.
+// 'abc').
 bool TextFetched(TFieldType kind, const std::u16string& dbms) {
     if (IsTextKind(kind) || IsBlobKind(kind)) return false;
     if (dbms.find(u"SQLite") != std::u16string::npos) return true;
-    if (dbms.find(u"PostgreSQL") != std::u16string::npos)
+    // psqlODBC gives a date 'infinity' as today's date and a timestamp BC without its era;
+    // MariaDB's driver gives a zero date ('0000-00-00', '2024-00-00') as null.
+    if (dbms.find(u"PostgreSQL") != std::u16string::npos ||
+        dbms.find(u"MariaDB") != std::u16string::npos ||
+        dbms.find(u"MySQL") != std::u16string::npos)
         return kind == ftDate || kind == ftDateTime;
     return false;
 }
@@ -129,12 +134,28 @@ bool IsVariableWidth(SQLSMALLINT ctype) {
     return ctype == SQL_C_WCHAR || ctype == SQL_C_BINARY || ctype == SQL_C_CHAR;
 }
 
-// True when the bound cell holds less than the whole value.
-bool Truncated(const BoundColumn& c, SQLLEN ind) {
+// Length in bytes of the terminated text in a cell of width bytes.
+size_t TerminatedLength(const char* cell, size_t width, SQLSMALLINT ctype) {
+    if (ctype == SQL_C_WCHAR) {
+        const auto* units = reinterpret_cast<const char16_t*>(cell);
+        size_t n = 0;
+        while (n < width / 2 && units[n] != 0) ++n;
+        return n * 2;
+    }
+    return static_cast<size_t>(std::find(cell, cell + width, '\0') - cell);
+}
+
+// True when the bound cell holds less than the whole value. exactLengths is false for a driver
+// whose lengths of truncated text cannot be trusted (MariaDB's counts its own UTF-8): there a text
+// that fills its cell, or all but the half of a surrogate pair, may go on.
+bool Truncated(const BoundColumn& c, SQLLEN ind, const char* cell, bool exactLengths) {
     if (!IsVariableWidth(c.ctype) || ind == SQL_NULL_DATA) return false;
     if (ind == SQL_NO_TOTAL) return true;
     const size_t terminator = c.ctype == SQL_C_BINARY ? 0 : c.ctype == SQL_C_WCHAR ? 2 : 1;
-    return static_cast<size_t>(ind) + terminator > c.width;
+    if (static_cast<size_t>(ind) + terminator > c.width) return true;
+    if (exactLengths || c.ctype == SQL_C_BINARY) return false;
+    const size_t unit = c.ctype == SQL_C_WCHAR ? 2 : 1;
+    return TerminatedLength(cell, c.width, c.ctype) + terminator + unit >= c.width;
 }
 
 // Reads the whole value of column of the current row with SQLGetData.
@@ -158,10 +179,31 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
         size_t got = buffer.size() - terminator;
         if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(Unit) < got)
             got = static_cast<size_t>(ind) / sizeof(Unit);
+        // A piece with more to come fills the buffer up to its terminator, whatever length the
+        // driver gives (MariaDB's is not the length of what it wrote).
+        if (rc == SQL_SUCCESS_WITH_INFO && terminator != 0)
+            got = static_cast<size_t>(std::find(buffer.begin(), buffer.end() - 1, Unit{0}) -
+                                      buffer.begin());
         out.append(buffer.data(), got);
         if (rc == SQL_SUCCESS) break;
     }
     return out;
+}
+
+bool IsMariaDbDriver(const OdbcConnection& connection) {
+    std::u16string driver;
+    try {
+        driver = connection.InfoString(SQL_DRIVER_NAME);
+    } catch (const EDatabaseError&) {
+    }
+    return driver.find(u"maodbc") != std::u16string::npos;
+}
+
+// Whether SQLGetData reads the row that SQLSetPos positioned on within a block. MariaDB's driver
+// claims SQL_GD_BLOCK but always reads the rowset's first row.
+bool BlockGetDataWorks(const OdbcConnection& connection) {
+    return (connection.InfoUInt(SQL_GETDATA_EXTENSIONS) & SQL_GD_BLOCK) != 0 &&
+           !IsMariaDbDriver(connection);
 }
 
 [[noreturn]] void FailTimedOut(const OdbcStatement& stmt) {
@@ -458,8 +500,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     if (timeoutSeconds > 0)
         SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    const SQLUINTEGER getData = connection.InfoUInt(SQL_GETDATA_EXTENSIONS);
-    const bool blockGetData = (getData & SQL_GD_BLOCK) != 0;
+    const bool blockGetData = BlockGetDataWorks(connection);
+    const bool exactLengths = !IsMariaDbDriver(connection);
 
     std::u16string dbms;
     try {
@@ -545,9 +587,19 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.ordinal = col;
         b.field = static_cast<int>(result.defs.size());
         b.kind = kind;
-        b.asText = TextFetched(kind, dbms);
+        // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
+        b.asText = TextFetched(kind, dbms) || (sqlType == SQL_BIGINT && isUnsigned);
         b.ctype = b.asText ? SQL_C_WCHAR : CTypeOf(kind);
         b.width = b.asText ? (kTextCellChars + 1) * sizeof(SQLWCHAR) : CellWidth(kind, def);
+        // MariaDB's driver reads past its own buffer when it cuts wide text to a bound cell: its
+        // text is bound with room for every character as a surrogate pair, or not at all.
+        if (!exactLengths && b.ctype == SQL_C_WCHAR && !b.asText) {
+            if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars &&
+                !IsBlobKind(kind))
+                b.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
+            else
+                b.unbound = true;
+        }
         bound.push_back(std::move(b));
         result.defs.push_back(std::move(def));
     }
@@ -562,15 +614,18 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     // when a cell could be truncated.
     size_t rowBytes = 0;
     bool mayTruncate = false;
+    bool anyUnbound = false;
     for (const auto& b : bound) {
         rowBytes += b.width + sizeof(SQLLEN);
         mayTruncate = mayTruncate || IsVariableWidth(b.ctype);
+        anyUnbound = anyUnbound || b.unbound;
     }
     SQLULEN rowset =
         std::clamp<SQLULEN>(kBufferBudget / std::max<size_t>(rowBytes, 1), 1, kMaxRowset);
-    if (mayTruncate && !blockGetData) rowset = 1;
+    if ((mayTruncate && !blockGetData) || anyUnbound) rowset = 1;
 
     for (auto& b : bound) {
+        if (b.unbound) continue;
         b.data.assign((b.width * rowset + 7) / 8, 0);
         b.ind.assign(rowset, 0);
         stmt.Check(SQLBindCol(stmt.Get(), b.ordinal, b.ctype, b.data.data(),
@@ -611,20 +666,29 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
             const int col = b.field;
             for (size_t r = 0; r < rows; ++r) {
                 if (status[r] == SQL_ROW_NOROW) continue;
+                if (b.unbound) {  // one row per fetch
+                    bool isNull = false;
+                    longText = ReadLong<char16_t>(stmt, b.ordinal, SQL_C_WCHAR, &isNull);
+                    if (isNull)
+                        snap.AppendNull(col);
+                    else
+                        snap.AppendText(col, longText.data(), longText.size());
+                    continue;
+                }
                 const SQLLEN ind = b.ind[r];
                 if (ind == SQL_NULL_DATA) {
                     snap.AppendNull(col);
                     continue;
                 }
                 const char* cell = b.Cell(r);
-                if (b.asText && !Truncated(b, ind)) {
+                if (b.asText && !Truncated(b, ind, cell, exactLengths)) {
                     snap.AppendValue(
                         col, ParseDriverText(b.kind, std::u16string_view(
                                                          reinterpret_cast<const char16_t*>(cell),
                                                          static_cast<size_t>(ind) / 2)));
                     continue;
                 }
-                if (Truncated(b, ind)) {
+                if (Truncated(b, ind, cell, exactLengths)) {
                     if (rowset > 1)
                         stmt.Check(SQLSetPos(stmt.Get(), static_cast<SQLSETPOSIROW>(r + 1),
                                              SQL_POSITION, SQL_LOCK_NO_CHANGE),

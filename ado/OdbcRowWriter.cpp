@@ -330,10 +330,12 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
         if (f.BaseTable.empty() || f.BaseColumn.empty()) continue;
         if (f.Name != f.BaseColumn) return nullptr;
         if (!found) {
+            target.Catalog = f.BaseCatalog;
             target.Schema = f.BaseSchema;
             target.Table = f.BaseTable;
             found = true;
-        } else if (f.BaseTable != target.Table || f.BaseSchema != target.Schema) {
+        } else if (f.BaseTable != target.Table || f.BaseSchema != target.Schema ||
+                   f.BaseCatalog != target.Catalog) {
             return nullptr;  // a join: which table a change belongs to is not ours to guess
         }
     }
@@ -349,15 +351,24 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
     } catch (const EDatabaseError&) {
         target.Quote = u"\"";  // the standard's, where the driver does not say
     }
+    // The catalog names the table only where it stands for what a schema is elsewhere.
+    try {
+        if (connection.InfoUInt(SQL_SCHEMA_USAGE) != 0 ||
+            (connection.InfoUInt(SQL_CATALOG_USAGE) & SQL_CU_DML_STATEMENTS) == 0)
+            target.Catalog.clear();
+    } catch (const EDatabaseError&) {
+        target.Catalog.clear();
+    }
 
     // The primary key, in key order; a key column missing from the result means no key.
     try {
         OdbcStatement stmt = connection.NewStatement();
-        std::u16string schema = target.Schema, table = target.Table;
-        stmt.Check(
-            SQLPrimaryKeysW(stmt.Get(), nullptr, 0, schema.empty() ? nullptr : ado::W(schema),
-                            schema.empty() ? 0 : SQL_NTS, ado::W(table), SQL_NTS),
-            "SQLPrimaryKeys");
+        std::u16string catalog = target.Catalog, schema = target.Schema, table = target.Table;
+        stmt.Check(SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : ado::W(catalog),
+                                   catalog.empty() ? 0 : SQL_NTS,
+                                   schema.empty() ? nullptr : ado::W(schema),
+                                   schema.empty() ? 0 : SQL_NTS, ado::W(table), SQL_NTS),
+                   "SQLPrimaryKeys");
         std::map<int, std::u16string> columns;
         while (true) {
             const SQLRETURN rc = SQLFetch(stmt.Get());
@@ -398,9 +409,14 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
     target.CompareDateTimes = !sqlite && !postgres;
     // SQLite has no FOR UPDATE; its write transaction locks the whole file from BEGIN IMMEDIATE.
     target.LockRows = !sqlite;
-    target.ReadInserted = postgres ? TWriteTarget::InsertReadBack::Returning
-                          : sqlite ? TWriteTarget::InsertReadBack::RowId
-                                   : TWriteTarget::InsertReadBack::None;
+    // MariaDB counts the rows an UPDATE changed, not those it found.
+    const bool mariadb = dbms.find(u"MariaDB") != std::u16string::npos ||
+                         dbms.find(u"MySQL") != std::u16string::npos;
+    target.RowCountMatches = !mariadb;
+    // MariaDB has INSERT ... RETURNING since 10.5.
+    target.ReadInserted = postgres || mariadb ? TWriteTarget::InsertReadBack::Returning
+                          : sqlite            ? TWriteTarget::InsertReadBack::RowId
+                                              : TWriteTarget::InsertReadBack::None;
 
     for (auto& f : fields)
         if (!BelongsTo(f, target)) f.ReadOnly = true;
@@ -476,6 +492,19 @@ void TOdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
             throw EDatabaseError(kRowNotLocatedMessage);
 }
 
+// Whether a row count of 0 is the driver's count of changed rows for a row found: only where
+// the driver counts so and every value set is the one the row holds (as read and compared).
+bool TOdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
+                                    const std::vector<TValue>& original,
+                                    const std::vector<TValue>& values,
+                                    const std::vector<bool>& changed) const {
+    if (target_.RowCountMatches) return false;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (changed[i] && BelongsTo(fields[i], target_) && !(original[i] == values[i]))
+            return false;
+    return true;
+}
+
 std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
                                            const std::vector<TValue>& original,
                                            const std::vector<TValue>& values,
@@ -494,7 +523,8 @@ std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found and locked: anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
-        if (rows > 1 || (rows == 0 && target_.RowCountMatches) || rows < 0)
+        if (rows > 1 || rows < 0 ||
+            (rows == 0 && !SetsHeldValues(fields, original, values, changed)))
             throw EDatabaseError(kRowNotLocatedMessage);
         tx.Commit();
     }
@@ -530,7 +560,7 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         tx.Commit();
     }
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. last_insert_rowid and IDENTITY_VAL_LOCAL are the session's own and outlive it.
+    // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
     if (target_.ReadInserted == TWriteTarget::InsertReadBack::RowId) {
         try {
             const ado::FetchedResult stored =
@@ -568,10 +598,15 @@ void TOdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
 }
 
 bool TOdbcRowWriter::GeneratedKey(TValue* value) {
-    if (dbms_.find(u"DB2") == std::u16string::npos) return false;
+    const bool db2 = dbms_.find(u"DB2") != std::u16string::npos;
+    if (!db2 && dbms_.find(u"MariaDB") == std::u16string::npos &&
+        dbms_.find(u"MySQL") == std::u16string::npos)
+        return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
-        const TSqlStatement s{u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1", {}};
+        const TSqlStatement s{
+            db2 ? u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1" : u"SELECT LAST_INSERT_ID()",
+            {}};
         std::vector<ParamBuffer> buffers;
         Execute(stmt, s, {}, buffers);
         if (!Succeeded(SQLFetch(stmt.Get()))) return false;

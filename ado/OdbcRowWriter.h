@@ -58,6 +58,8 @@ class TOdbcRowWriter : public TRowWriter {
     std::vector<TValue> ReadBack(const std::vector<TFieldDef>& fields, std::vector<TValue> values);
     // The value that the database generated for an auto-increment key just inserted.
     bool GeneratedKey(TValue* value);
+    bool SetsHeldValues(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
+                        const std::vector<TValue>& values, const std::vector<bool>& changed) const;
 
     const ado::OdbcConnection& connection_;
     TWriteTarget target_;

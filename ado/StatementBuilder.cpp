@@ -87,7 +87,8 @@ namespace {
 
 std::u16string TableName(const TWriteTarget& t) {
     std::u16string out;
-    if (!t.Schema.empty()) out = QuoteIdentifier(t.Schema, t.Quote) + u".";
+    if (!t.Catalog.empty()) out = QuoteIdentifier(t.Catalog, t.Quote) + u".";
+    if (!t.Schema.empty()) out += QuoteIdentifier(t.Schema, t.Quote) + u".";
     return out + QuoteIdentifier(t.Table, t.Quote);
 }
 

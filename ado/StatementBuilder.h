@@ -28,6 +28,9 @@ struct TWriteTarget {
     // Whether the driver's row count of an UPDATE counts the rows found (rather than only the
     // rows whose values changed).
     bool RowCountMatches = true;
+    // Named before the table where the database has catalogs and no schemas (MariaDB's
+    // databases): a table of another database than the current one; empty elsewhere.
+    std::u16string Catalog = {};
 };
 
 // One "?" of a statement: the value bound to it and the field whose kind it is bound with.

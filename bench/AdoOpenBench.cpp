@@ -6,7 +6,8 @@
 //                                     it and opens it again
 //   ado_open_bench plain DSN          fetches the same rows with column-wise binding
 //
-// User and password come from AS400_TEST_PG_USER / AS400_TEST_PG_PASSWORD. Prints one line:
+// User and password come from AS400_BENCH_USER / AS400_BENCH_PASSWORD. The table is made with
+// PostgreSQL's or MariaDB's SQL, as the data source's database is. Prints one line:
 // "<mode> rows=<n> wall=<seconds> peak_rss_mib=<MiB>"; the ado mode adds the resident size after
 // the first open (rss_mib), the snapshot's live bytes and the peak of the second open alone.
 
@@ -85,18 +86,29 @@ long long Count(const ado::OdbcConnection& c) {
 
 void Prepare(TADOConnection& connection, long long rows) {
     const ado::OdbcConnection& c = *connection.Handle();
+    const bool mariadb = c.InfoString(SQL_DBMS_NAME).find(u"MariaDB") != std::u16string::npos;
     Exec(c, std::string("create table if not exists ") + kTable +
                 " (id integer primary key, name varchar(40), amount numeric(15,2), day date, "
-                "stamp timestamp, flag boolean, note text)");
+                "stamp " +
+                (mariadb ? "datetime" : "timestamp") + ", flag boolean, note text)");
     if (Count(c) == rows) return;
     Exec(c, std::string("truncate ") + kTable);
-    Exec(c, std::string("insert into ") + kTable +
-                " select g, 'name ' || g, (g % 1000000) / 100.0 - 5000, "
-                "date '2000-01-01' + g % 10000, timestamp '2000-01-01' + g * interval '1 second', "
-                "g % 2 = 0, 'note for row ' || g || repeat('x', g % 20) "
-                "from generate_series(1, " +
-                std::to_string(rows) + ") g");
-    Exec(c, std::string("analyze ") + kTable);
+    if (mariadb) {
+        Exec(c, std::string("insert into ") + kTable +
+                    " select seq, concat('name ', seq), (seq % 1000000) / 100.0 - 5000, "
+                    "date '2000-01-01' + interval (seq % 10000) day, "
+                    "timestamp '2000-01-01 00:00:00' + interval seq second, seq % 2 = 0, "
+                    "concat('note for row ', seq, repeat('x', seq % 20)) from seq_1_to_" +
+                    std::to_string(rows));
+    } else {
+        Exec(c, std::string("insert into ") + kTable +
+                    " select g, 'name ' || g, (g % 1000000) / 100.0 - 5000, "
+                    "date '2000-01-01' + g % 10000, timestamp '2000-01-01' + g * interval '1 "
+                    "second', g % 2 = 0, 'note for row ' || g || repeat('x', g % 20) "
+                    "from generate_series(1, " +
+                    std::to_string(rows) + ") g");
+    }
+    Exec(c, std::string("analyze ") + (mariadb ? "table " : "") + kTable);
 }
 
 // What a careful hand-written program does: column-wise binding, rowset 1000, native C types,
@@ -182,7 +194,7 @@ int main(int argc, char** argv) {
     try {
         TADOConnection connection;
         connection.SetConnectionString(AnsiToWide(ComposeOdbcConnectionText(
-            argv[2], Env("AS400_TEST_PG_USER"), Env("AS400_TEST_PG_PASSWORD"), "")));
+            argv[2], Env("AS400_BENCH_USER"), Env("AS400_BENCH_PASSWORD"), "")));
         connection.Open();
         if (mode == "prepare") {
             Prepare(connection, argc > 3 ? std::atoll(argv[3]) : 1000000);

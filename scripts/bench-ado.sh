@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Starts the test databases, measures opening a 1,000,000-row table through TADOQuery against a
-# plain bulk fetch, on PostgreSQL (psqlODBC's defaults and UseDeclareFetch=1;Fetch=10000) and on
-# a SQLite file (sqliteodbc's defaults and StepAPI=1), stops them.
-# The ado lines also give the resident size after the open, the snapshot's live bytes and the
-# peak of a second open of the same query.
+# plain bulk fetch of the same driver: PostgreSQL (psqlODBC's defaults and
+# UseDeclareFetch=1;Fetch=10000), a SQLite file (sqliteodbc's defaults and StepAPI=1) and MariaDB's
+# driver; stops them. The ado lines also give the resident size after the open, the snapshot's
+# live bytes and the peak of a second open of the same query.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,8 +30,25 @@ Driver=SQLite3
 Database=$test_state/bench.sqlite
 NoCreat=1
 StepAPI=1
+
+[BENCH_MARIADB]
+Driver=MariaDB Unicode
+Server=$AS400_TEST_MARIADB_HOST
+Port=$AS400_TEST_MARIADB_PORT
+Database=$AS400_TEST_MARIADB_DATABASE
 INI
-"$bench" prepare BENCH_DEFAULT "$rows"
+credentials() {
+    case $1 in
+        BENCH_MARIADB*) AS400_BENCH_USER=$AS400_TEST_MARIADB_USER
+            AS400_BENCH_PASSWORD=$AS400_TEST_MARIADB_PASSWORD ;;
+        *) AS400_BENCH_USER=$AS400_TEST_PG_USER AS400_BENCH_PASSWORD=$AS400_TEST_PG_PASSWORD ;;
+    esac
+    export AS400_BENCH_USER AS400_BENCH_PASSWORD
+}
+for dsn in BENCH_DEFAULT BENCH_MARIADB; do
+    credentials "$dsn"
+    "$bench" prepare "$dsn" "$rows"
+done
 # The same rows in SQLite, made by its own shell.
 sqlite3 "$test_state/bench.sqlite" <<SQL
 create table bench_rows (id integer primary key, name varchar(40), amount numeric(15,2),
@@ -44,7 +61,8 @@ select i, 'name ' || i, (i % 1000000) / 100.0 - 5000, date('2000-01-01', '+' || 
 from g;
 SQL
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-for dsn in BENCH_DEFAULT BENCH_DECLARE_FETCH BENCH_SQLITE_DEFAULT BENCH_SQLITE_STEPAPI; do
+for dsn in ${BENCH_DSNS:-BENCH_DEFAULT BENCH_DECLARE_FETCH BENCH_SQLITE_DEFAULT BENCH_SQLITE_STEPAPI BENCH_MARIADB}; do
+    credentials "$dsn"
     for mode in plain ado; do
         out=()
         for _ in $(seq "$runs"); do out+=("$("$bench" "$mode" "$dsn")"); done

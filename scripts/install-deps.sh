@@ -7,6 +7,7 @@ packages=(
     libicu-dev locales
     unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
     postgresql-15 postgresql-client-15 sqlite3
+    mariadb-server mariadb-client odbc-mariadb
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-noto-cjk openbox
     xvfb xauth xdotool x11-utils imagemagick

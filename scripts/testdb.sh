@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Test databases: "start DIR" brings up a throwaway PostgreSQL cluster and registers the
-# PostgreSQL and SQLite ODBC drivers with their data sources privately in DIR, writing DIR/env.sh;
-# "stop DIR" ends the server it started (safe to call twice).
+# Test databases: "start DIR" brings up a throwaway PostgreSQL cluster and a throwaway MariaDB
+# server and registers the PostgreSQL, SQLite and MariaDB ODBC drivers with their data sources
+# privately in DIR, writing DIR/env.sh; "stop DIR" ends the servers it started (safe to call
+# twice).
 set -euo pipefail
 cmd=${1:?usage: testdb.sh start|stop DIR}
 dir=${2:?usage: testdb.sh start|stop DIR}
@@ -18,13 +19,23 @@ sqlitedsn=AS400TEST_SQLITE
 pgcjkdsn=測試資料
 pgequser='=eq'
 pgeqpassword='=p;w}{x"朽'
+mdbuser=as400test
+mdb=as400test
+# A second database the login may use, for selecting a current catalog, and one it may not.
+mdbcatalog=as400test_catalog
+mdbclosed=as400test_closed
+mdbdsn=AS400TEST_MARIADB
 
 # shellcheck source=lib/odbcenv.sh
 source "$(dirname "$0")/lib/odbcenv.sh"
 
 start() {
-    local password port tries
+    local password port tries mpassword mport minit
     password="t$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+    mpassword="m$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+    # MariaDB's data directory takes seconds to make: alongside PostgreSQL's start.
+    mariadb_init "$dir/mariadb" &
+    minit=$!
     pg_init "$dir/pg"
     for tries in 1 2 3 4 5; do
         port=$(free_port)
@@ -34,6 +45,21 @@ start() {
     pg_psql "$dir/pg" "$port" -d postgres -c "create role $pguser login password '$password'" >/dev/null
     pg_psql "$dir/pg" "$port" -d postgres -c "create database $pgdb owner $pguser encoding 'UTF8'" >/dev/null
     pg_psql "$dir/pg" "$port" -d postgres -c "create role \"$pgequser\" login password '$pgeqpassword'" >/dev/null
+
+    wait "$minit" || exit 1
+    for tries in 1 2 3 4 5; do
+        mport=$(free_port)
+        if mariadb_start "$dir/mariadb" "$mport"; then break; fi
+        if [ "$tries" -eq 5 ]; then cat "$dir/mariadb/server.log" >&2; exit 1; fi
+    done
+    mariadb_sql "$dir/mariadb" <<SQL
+create user '$mdbuser'@'127.0.0.1' identified by '$mpassword';
+create database $mdb character set utf8mb4;
+create database $mdbcatalog character set utf8mb4;
+create database $mdbclosed character set utf8mb4;
+grant all on $mdb.* to '$mdbuser'@'127.0.0.1';
+grant all on $mdbcatalog.* to '$mdbuser'@'127.0.0.1';
+SQL
 
     write_odbcinst "$dir"
     cat >"$dir/odbc.ini" <<EOF
@@ -64,12 +90,26 @@ Driver=SQLite3
 Database=$dir/test.sqlite
 NoCreat=0
 Timeout=20000
+
+[$mdbdsn]
+Driver=MariaDB Unicode
+Server=127.0.0.1
+Port=$mport
+Database=$mdb
 EOF
 
     write_host_provider "$dir" "$port" "$pgdb"
+    # The host provider registered for MariaDB's driver, with that driver's own keywords, in a
+    # directory of its own (the registration is read from the driver manager's directory).
+    mkdir -p "$dir/host-mariadb"
+    ln -sf ../odbcinst.ini ../odbc.ini "$dir/host-mariadb/"
+    cat >"$dir/host-mariadb/as400-providers.ini" <<EOT
+[IBMDA400.DataSource.1]
+Template=DRIVER={MariaDB Unicode};SERVER=%HOST%;TCPIP=1;PORT=$mport;DB=$mdb;USER=%USER%;PASSWORD=%PASSWORD%
+EOT
 
     : >"$dir/test.sqlite"
-    chmod 644 "$dir"/*.ini "$dir/test.sqlite"
+    chmod 644 "$dir"/*.ini "$dir/test.sqlite" "$dir/host-mariadb/as400-providers.ini"
 
     cat >"$dir/env.sh" <<EOF
 export ODBCSYSINI='$dir'
@@ -86,6 +126,15 @@ export AS400_TEST_PG_EQ_USER='$pgequser'
 export AS400_TEST_PG_EQ_PASSWORD='$pgeqpassword'
 export AS400_TEST_SQLITE_DSN=$sqlitedsn
 export AS400_TEST_SQLITE_FILE='$dir/test.sqlite'
+export AS400_TEST_MARIADB_DSN=$mdbdsn
+export AS400_TEST_MARIADB_HOST=127.0.0.1
+export AS400_TEST_MARIADB_PORT=$mport
+export AS400_TEST_MARIADB_USER=$mdbuser
+export AS400_TEST_MARIADB_PASSWORD='$mpassword'
+export AS400_TEST_MARIADB_DATABASE=$mdb
+export AS400_TEST_MARIADB_CATALOG=$mdbcatalog
+export AS400_TEST_MARIADB_CLOSED_CATALOG=$mdbclosed
+export AS400_TEST_MARIADB_HOST_ODBCSYSINI='$dir/host-mariadb'
 export PGHOST=127.0.0.1
 export PGPORT=$port
 export PGUSER=$pguser
@@ -97,6 +146,7 @@ EOF
 
 stop() {
     pg_stop "$dir/pg"
+    mariadb_stop "$dir/mariadb"
 }
 
 case "$cmd" in

@@ -87,11 +87,78 @@ pg_psql() {
     as_postgres "$pgbin/psql" -h "$pgdir/sock" -p "$port" -U postgres -v ON_ERROR_STOP=1 -q "$@"
 }
 
-# write_odbcinst DIR: registers psqlODBC and the SQLite driver in DIR/odbcinst.ini.
+# The MariaDB server drops root for mysql itself when started as root.
+mariadb_user=$([ "$(id -u)" -eq 0 ] && echo mysql || true)
+
+# mariadb_init MDIR: a new MariaDB data directory in MDIR/data, owned by mysql (the server
+# refuses to run as root), with its socket directory beside it; its root user (no password)
+# reaches it only through that private socket.
+mariadb_init() {
+    local mdir=$1
+    mkdir -p "$mdir/data" "$mdir/sock"
+    : >"$mdir/server.log"
+    if [ "$(id -u)" -eq 0 ]; then chown -R mysql: "$mdir"; fi
+    chmod 700 "$mdir/data" "$mdir/sock"
+    (cd / && mariadb-install-db --no-defaults ${mariadb_user:+--user=$mariadb_user} \
+        --datadir="$mdir/data" --auth-root-authentication-method=normal --skip-test-db \
+        --skip-name-resolve >"$mdir/install.log" 2>&1) ||
+        { cat "$mdir/install.log" >&2; return 1; }
+}
+
+# mariadb_start MDIR PORT: starts the server on 127.0.0.1:PORT and MDIR/sock/mysqld.sock;
+# writes MDIR/pid once it answers.
+mariadb_start() {
+    local mdir=$1 port=$2 pid i
+    rm -f "$mdir/sock/mariadbd.pid"
+    (cd / && exec setsid /usr/sbin/mariadbd --no-defaults ${mariadb_user:+--user=$mariadb_user} \
+        --datadir="$mdir/data" --socket="$mdir/sock/mysqld.sock" --port="$port" \
+        --bind-address=127.0.0.1 --pid-file="$mdir/sock/mariadbd.pid" \
+        --log-error="$mdir/server.log" --skip-name-resolve --character-set-server=utf8mb4 \
+        --innodb-flush-log-at-trx-commit=0 --innodb-buffer-pool-size=64M --max-connections=200 \
+        </dev/null >/dev/null 2>&1) &
+    pid=$!
+    for i in $(seq 1 300); do
+        if mariadb_sql "$mdir" -e "select 1" >/dev/null 2>&1; then
+            cat "$mdir/sock/mariadbd.pid" >"$mdir/pid" 2>/dev/null || echo "$pid" >"$mdir/pid"
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    return 1
+}
+
+# mariadb_stop MDIR: stops the server that mariadb_start recorded; safe to call twice.
+mariadb_stop() {
+    local mdir=$1 pid i
+    [ -f "$mdir/pid" ] || return 0
+    pid=$(cat "$mdir/pid")
+    if kill -0 "$pid" 2>/dev/null && grep -q mariadbd "/proc/$pid/cmdline" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for i in $(seq 1 300); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    rm -f "$mdir/pid"
+}
+
+# mariadb_sql MDIR ARGS...: the client as the server's root over its private socket.
+mariadb_sql() {
+    local mdir=$1
+    shift
+    mariadb --no-defaults --socket="$mdir/sock/mysqld.sock" -u root "$@"
+}
+
+# write_odbcinst DIR: registers psqlODBC, the SQLite driver and MariaDB's driver in
+# DIR/odbcinst.ini.
 write_odbcinst() {
-    local dir=$1 pgodbc sqliteodbc
+    local dir=$1 pgodbc sqliteodbc maodbc
     pgodbc=$(find_driver psqlodbcw.so)
     sqliteodbc=$(find_driver libsqlite3odbc.so)
+    maodbc=$(find_driver libmaodbc.so)
     cat >"$dir/odbcinst.ini" <<EOT
 [PostgreSQL Unicode]
 Description=PostgreSQL ODBC driver (Unicode)
@@ -102,6 +169,11 @@ Threading=0
 Description=SQLite3 ODBC driver
 Driver=$sqliteodbc
 Threading=2
+
+[MariaDB Unicode]
+Description=MariaDB Connector/ODBC (Unicode)
+Driver=$maodbc
+Threading=0
 EOT
 }
 

@@ -23,7 +23,7 @@ inline std::string Env(const char* name) {
 }
 
 struct Backend {
-    std::string name;  // "pg" or "sqlite", also the suffix of table names
+    std::string name;  // "pg", "sqlite" or "mariadb", also the suffix of table names
     std::string dsn;   // ODBC data source
     std::string user;
     std::string password;
@@ -32,6 +32,8 @@ struct Backend {
     // The ODBC test's connection text for this backend.
     std::string OdbcText() const { return ComposeOdbcConnectionText(dsn, user, password, ""); }
     bool IsPostgres() const { return name == "pg"; }
+    bool IsMariaDb() const { return name == "mariadb"; }
+    bool IsSqlite() const { return name == "sqlite"; }
 };
 
 inline void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
@@ -49,7 +51,44 @@ inline Backend Sqlite() {
     return b;
 }
 
-inline std::vector<Backend> Backends() { return {Postgres(), Sqlite()}; }
+inline Backend MariaDb() {
+    Backend b{"mariadb", Env("AS400_TEST_MARIADB_DSN"), Env("AS400_TEST_MARIADB_USER"),
+              Env("AS400_TEST_MARIADB_PASSWORD"), false};
+    b.available = !b.dsn.empty() && !Env("ODBCSYSINI").empty();
+    return b;
+}
+
+inline Backend ByName(const std::string& name) {
+    return name == "pg" ? Postgres() : name == "mariadb" ? MariaDb() : Sqlite();
+}
+
+inline std::vector<Backend> Backends() { return {Postgres(), Sqlite(), MariaDb()}; }
+
+// The host test's server of a backend whose driver the host provider is registered for.
+struct HostServer {
+    std::string host;
+    std::string odbcSysIni;  // the driver manager's directory with that registration
+};
+inline HostServer HostServerOf(const Backend& b) {
+    if (b.IsMariaDb())
+        return {Env("AS400_TEST_MARIADB_HOST"), Env("AS400_TEST_MARIADB_HOST_ODBCSYSINI")};
+    return {Env("AS400_TEST_PG_HOST"), Env("ODBCSYSINI")};
+}
+
+// Points the host provider at a backend's server while it lives: the registration is read from
+// the driver manager's directory at each connect; both directories register the same drivers.
+class HostRegistration {
+  public:
+    explicit HostRegistration(const Backend& b) : saved_(Env("ODBCSYSINI")) {
+        setenv("ODBCSYSINI", HostServerOf(b).odbcSysIni.c_str(), 1);
+    }
+    ~HostRegistration() { setenv("ODBCSYSINI", saved_.c_str(), 1); }
+    HostRegistration(const HostRegistration&) = delete;
+    HostRegistration& operator=(const HostRegistration&) = delete;
+
+  private:
+    std::string saved_;
+};
 
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param.name;
@@ -72,8 +111,9 @@ inline std::string TextLiteral(const Backend& b, const std::u16string& value) {
         hex += digits[c >> 4];
         hex += digits[c & 15];
     }
-    return b.IsPostgres() ? "convert_from('\\x" + hex + "'::bytea, 'UTF8')"
-                          : "cast(x'" + hex + "' as text)";
+    if (b.IsPostgres()) return "convert_from('\\x" + hex + "'::bytea, 'UTF8')";
+    if (b.IsMariaDb()) return "convert(x'" + hex + "' using utf8mb4)";
+    return "cast(x'" + hex + "' as text)";
 }
 
 }  // namespace dbtest

@@ -94,11 +94,25 @@ class Editing : public ::testing::TestWithParam<Backend> {
         c.Open();
         dbtest::Exec(c, sql);
     }
+    // An identifier quoted as the driver quotes it: backticks on MariaDB.
+    std::string Q(const std::string& name) const {
+        const std::string q = b.IsMariaDb() ? "`" : "\"";
+        return q + name + q;
+    }
+    // The table as statements name it: with its schema on PostgreSQL, its database on MariaDB.
     std::string Qualified(const std::string& table) const {
-        return b.IsPostgres() ? "\"public\".\"" + table + "\"" : "\"" + table + "\"";
+        if (b.IsPostgres()) return Q("public") + "." + Q(table);
+        if (b.IsMariaDb()) return Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + Q(table);
+        return Q(table);
+    }
+    // The key column of a table whose key the database generates.
+    std::string SerialKey() const {
+        return b.IsPostgres()  ? "id serial primary key"
+               : b.IsMariaDb() ? "id integer primary key auto_increment"
+                               : "id integer primary key autoincrement";
     }
     // The lock of the row read before a change, where the database has one.
-    std::string Lock() const { return b.IsPostgres() ? " FOR UPDATE" : ""; }
+    std::string Lock() const { return b.IsSqlite() ? "" : " FOR UPDATE"; }
     std::string Failure(const std::function<void()>& f) {
         try {
             f();
@@ -128,12 +142,13 @@ TEST_P(Editing, ChangeAndMoveWritesTheRowLocatedByKeyAndChangedOriginals) {
     EXPECT_EQ(query.State(), dsBrowse);
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|10", "2|b|20"}));
     // The row is read again and locked, then changed, then read back as stored.
+    const std::string columns = Q("id") + ", " + Q("name") + ", " + Q("qty");
     EXPECT_EQ(
         statements,
-        (Rows{
-            "SELECT \"id\", \"name\", \"qty\" FROM " + Qualified(t) + " WHERE \"id\" = ?" + Lock(),
-            "UPDATE " + Qualified(t) + " SET \"name\" = ? WHERE \"id\" = ? AND \"name\" = ?",
-            "SELECT \"id\", \"name\", \"qty\" FROM " + Qualified(t) + " WHERE \"id\" = ?"}));
+        (Rows{"SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?" + Lock(),
+              "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " + Q("id") +
+                  " = ? AND " + Q("name") + " = ?",
+              "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?"}));
 }
 
 TEST_P(Editing, CancelAndCloseWriteNothing) {
@@ -171,9 +186,10 @@ TEST_P(Editing, AppendAndInsertAddRows) {
     EXPECT_EQ(query.RecNo(), 1);
     EXPECT_EQ(text::Utf16ToUtf8(F(u"id").Text()), "2");
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "2|NULL", "3|c"}));
-    EXPECT_EQ(statements[0], "INSERT INTO " + Qualified(t) + " (\"id\", \"name\") VALUES (?, ?)" +
-                                 (b.IsPostgres() ? " RETURNING \"id\", \"name\"" : ""));
-    if (!b.IsPostgres()) {
+    EXPECT_EQ(statements[0], "INSERT INTO " + Qualified(t) + " (" + Q("id") + ", " + Q("name") +
+                                 ") VALUES (?, ?)" +
+                                 (b.IsSqlite() ? "" : " RETURNING " + Q("id") + ", " + Q("name")));
+    if (b.IsSqlite()) {
         EXPECT_EQ(statements[1], "SELECT \"id\", \"name\" FROM " + Qualified(t) +
                                      " WHERE rowid = last_insert_rowid()");
     }
@@ -192,15 +208,9 @@ TEST_P(Editing, TypingIntoAnEmptyTableStartsANewRow) {
 
 TEST_P(Editing, PostShowsDefaultsAndGeneratedValues) {
     const std::string t = Table("t");
-    if (b.IsPostgres())
-        Exec("create table " + t +
-             " (id serial primary key, name varchar(10) default 'dflt', qty integer, "
-             "twice integer generated always as (qty * 2) stored)");
-    else
-        Exec(
-            "create table " + t +
-            " (id integer primary key autoincrement, name varchar(10) default 'dflt', qty integer, "
-            "twice integer generated always as (qty * 2) stored)");
+    Exec("create table " + t + " (" + SerialKey() +
+         ", name varchar(10) default 'dflt', qty integer, "
+         "twice integer generated always as (qty * 2) stored)");
     Exec("insert into " + t + " (name, qty) values ('a', 1)");
     Open("select * from " + t);
     EXPECT_FALSE(F(u"id").CanModify());  // auto-increment
@@ -216,7 +226,7 @@ TEST_P(Editing, PostShowsDefaultsAndGeneratedValues) {
     query.Post();
     EXPECT_EQ(text::Utf16ToUtf8(F(u"twice").Text()), "14");
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a|7|14", "2|dflt|5|10"}));
-    for (const auto& s : statements) EXPECT_EQ(s.find("\"twice\" ="), std::string::npos) << s;
+    for (const auto& s : statements) EXPECT_EQ(s.find(Q("twice") + " ="), std::string::npos) << s;
 }
 
 TEST_P(Editing, DeleteRemovesTheRowAndTheNextBecomesCurrent) {
@@ -264,8 +274,8 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
     // Both were refused on reading the rows, before any change was sent: the one-row rule holds
     // where a rollback would undo nothing.
-    const std::string located = "SELECT \"name\", \"qty\" FROM " + Qualified(t) +
-                                " WHERE \"name\" = ? AND \"qty\" = ?" + Lock();
+    const std::string located = "SELECT " + Q("name") + ", " + Q("qty") + " FROM " + Qualified(t) +
+                                " WHERE " + Q("name") + " = ? AND " + Q("qty") + " = ?" + Lock();
     EXPECT_EQ(statements, (Rows{located, located}));
     // Rolled back, not left open: another client can change those rows at once.
     OtherClient("update " + t + " set qty = qty where name = 'a'");
@@ -275,8 +285,8 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     F(u"qty").SetText(u"3");
     query.Post();
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|3"}));
-    EXPECT_EQ(statements.back(),
-              "UPDATE " + Qualified(t) + " SET \"qty\" = ? WHERE \"name\" = ? AND \"qty\" = ?");
+    EXPECT_EQ(statements.back(), "UPDATE " + Qualified(t) + " SET " + Q("qty") + " = ? WHERE " +
+                                     Q("name") + " = ? AND " + Q("qty") + " = ?");
 }
 
 // A decimal key beyond the snapshot's fixed-point range is held only as "overflow": it must not
@@ -311,8 +321,13 @@ TEST_P(Editing, AValueHeldApproximatelyNeverLocatesAnotherRow) {
         const char* odd;    // as the database holds it
         const char* plain;  // what the snapshot would make of it
     };
-    for (const Case& c :
-         {Case{"numeric(10,2)", "'NaN'", "0"}, Case{"time", "'10:00:00.5'", "'10:00:00'"}}) {
+    // MariaDB has no decimal NaN; its decimals keep more places than the fixed point.
+    const std::vector<Case> cases =
+        b.IsMariaDb() ? std::vector<Case>{{"decimal(20,10)", "0.00001", "0"},
+                                          {"time(1)", "'10:00:00.5'", "'10:00:00'"}}
+                      : std::vector<Case>{{"numeric(10,2)", "'NaN'", "0"},
+                                          {"time", "'10:00:00.5'", "'10:00:00'"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         const std::string t = Table("n");
         Exec("create table " + t + " (v " + c.type + ", name varchar(10))");
@@ -340,7 +355,7 @@ TEST_P(Editing, DecimalsTypedWithMorePlacesShowWhatTheColumnStores) {
     query.Post();
     const Rows stored = Read("select n from " + t);
     EXPECT_EQ(stored, (Rows{text::Utf16ToUtf8(F(u"n").Text())}));
-    EXPECT_EQ(stored, (Rows{b.IsPostgres() ? "-1.24" : "-1.2351"}));
+    EXPECT_EQ(stored, (Rows{b.IsSqlite() ? "-1.2351" : "-1.24"}));
     query.Edit();
     F(u"name").SetText(u"b");
     query.Post();
@@ -363,7 +378,7 @@ TEST_P(Editing, AFailingKeyLookUpNeverUndoesTheInsert) {
             AnsiToWide(ComposeOdbcConnectionText(dsn, b.user, b.password, "")));
         connection.Open();
     } else {
-        Exec("create table " + t + " (id integer primary key autoincrement, name varchar(10))");
+        Exec("create table " + t + " (" + SerialKey() + ", name varchar(10))");
     }
     Open("select * from " + t);
     query.Append();
@@ -383,8 +398,10 @@ TEST_P(Editing, ARefusedConstraintKeepsTheRowInEditingWithTheProviderMessage) {
         const char16_t* text;
         const char* word;  // in the database's own message
     };
+    const bool m = b.IsMariaDb();
     for (const Case& c :
-         {Case{u"qty", u"", "null"}, Case{u"qty", u"-1", "check"}, Case{u"code", u"y", "unique"}}) {
+         {Case{u"qty", u"", "null"}, Case{u"qty", u"-1", m ? "constraint" : "check"},
+          Case{u"code", u"y", m ? "duplicate" : "unique"}}) {
         query.Edit();
         F(c.field).SetText(c.text);
         const std::string message = Failure([&] { query.Post(); });
@@ -420,9 +437,11 @@ TEST_P(Editing, ConversionAndSizeLimits) {
 
 TEST_P(Editing, ValuesOfEveryKindLocateAndWriteTheRow) {
     const std::string t = Table("v");
-    const std::string ts = b.IsPostgres() ? "timestamp" : "timestamp";
+    // MariaDB's boolean is a small integer and its timestamp updates itself: bit and datetime.
+    const std::string ts = b.IsMariaDb() ? "datetime" : "timestamp";
+    const std::string boolean = b.IsMariaDb() ? "bit(1)" : "boolean";
     Exec("create table " + t + " (id integer primary key, price numeric(15,2), born date, at " +
-         ts + ", ok boolean, name varchar(20), big bigint)");
+         ts + ", ok " + boolean + ", name varchar(20), big bigint)");
     Exec("insert into " + t +
          " values (1, 12.50, '2024-02-29', '2024-02-29 13:05:09', true, 'a', 9007199254740993)");
     Open("select * from " + t);
@@ -468,15 +487,15 @@ TEST_P(Editing, ResultsThatCannotBeChanged) {
 TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     const std::string t = Table("q");
     const std::string schema = b.IsPostgres() ? t + "_lib" : "";
-    const std::string table =
-        (schema.empty() ? "" : "\"" + schema + "\".") + "\"" + t + " Odd\"\"T\"";
+    const std::string q = b.IsMariaDb() ? "`" : "\"";
+    const std::string table = (schema.empty() ? "" : Q(schema) + ".") + Q(t + " Odd" + q + q + "T");
     if (!schema.empty()) {
         Exec("drop schema if exists " + schema + " cascade");
         Exec("create schema " + schema);
     }
     Exec("drop table if exists " + table);
-    Exec("create table " + table +
-         " (\"K\"\"ey\" integer primary key, \"Mixed Name\" varchar(10))");
+    Exec("create table " + table + " (" + Q("K" + q + q + "ey") + " integer primary key, " +
+         Q("Mixed Name") + " varchar(10))");
     Exec("insert into " + table + " values (1, 'a'), (2, 'b')");
     Open("select * from " + table);
     ASSERT_TRUE(query.CanModify());
@@ -487,9 +506,10 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     query.Delete();
     EXPECT_EQ(Read("select * from " + table), (Rows{"1|x"}));
     ASSERT_GE(statements.size(), 2u);
-    EXPECT_EQ(
-        statements[1],
-        "UPDATE " + table + " SET \"Mixed Name\" = ? WHERE \"K\"\"ey\" = ? AND \"Mixed Name\" = ?");
+    const std::string named =
+        b.IsMariaDb() ? Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + table : table;
+    EXPECT_EQ(statements[1], "UPDATE " + named + " SET " + Q("Mixed Name") + " = ? WHERE " +
+                                 Q("K" + q + q + "ey") + " = ? AND " + Q("Mixed Name") + " = ?");
     if (!schema.empty()) Exec("drop schema " + schema + " cascade");
 }
 
@@ -596,6 +616,12 @@ TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
              "('infinity', 'b'), ('9999-12-31 23:59:59', 'b')");
         shown = {"0044-03-15 10:00:00 BC|a", "0044-03-15 10:00:00|a", "9999-12-31 23:59:59|b",
                  "9999-12-31 23:59:59|b"};
+    } else if (b.IsMariaDb()) {
+        // Zero dates: MariaDB's driver gives them as null unless read as text.
+        Exec("create table " + t + " (v date, name varchar(10))");
+        Exec("insert into " + t +
+             " values ('0000-00-00', 'a'), (null, 'a'), ('2024-00-00', 'b'), ('2024-01-01', 'b')");
+        shown = {"0000-00-00|a", "|a", "2024-00-00|b", ""};
     } else {
         Exec("create table " + t + " (v integer, name varchar(10))");
         Exec("insert into " + t + " values (1.5, 'a'), (1, 'a'), ('abc', 'b'), (0, 'b')");
@@ -609,11 +635,14 @@ TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
         seen.push_back(text::Utf16ToUtf8(F(u"v").DisplayText()) + "|" +
                        text::Utf16ToUtf8(F(u"name").Text()));
     }
-    if (!b.IsPostgres()) {
+    if (b.IsSqlite()) {
         // Timestamps with the date format of the session: compare the SQLite texts only.
         EXPECT_EQ(seen, shown);
     } else {
         EXPECT_EQ(seen[0], shown[0]);
+        if (b.IsMariaDb()) {
+            EXPECT_EQ(seen[2], shown[2]);
+        }
     }
     const Rows before = Read("select * from " + t + " order by name");
     for (int r : {1, 3}) {
@@ -628,13 +657,17 @@ TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
     // With a key such a value is compared as the text it was read as: the row changes.
     const std::string k = Table("xk");
     Exec("create table " + k + " (id integer primary key, v " +
-         (b.IsPostgres() ? "date" : "integer") + ")");
-    Exec("insert into " + k + " values (1, " + (b.IsPostgres() ? "'infinity'" : "'abc'") + ")");
+         (b.IsSqlite() ? "integer" : "date") + ")");
+    Exec("insert into " + k + " values (1, " +
+         (b.IsPostgres()  ? "'infinity'"
+          : b.IsMariaDb() ? "'0000-00-00'"
+                          : "'abc'") +
+         ")");
     Open("select * from " + k);
     query.Edit();
-    F(u"v").SetText(b.IsPostgres() ? u"2024-01-02" : u"5");
+    F(u"v").SetText(b.IsSqlite() ? u"5" : u"2024-01-02");
     query.Post();
-    EXPECT_EQ(Read("select v from " + k), (Rows{b.IsPostgres() ? "2024-01-02" : "5"}));
+    EXPECT_EQ(Read("select v from " + k), (Rows{b.IsSqlite() ? "5" : "2024-01-02"}));
 }
 
 // A column under another column's name (an alias in a subquery) makes the result read-only.
@@ -666,8 +699,8 @@ TEST_P(Editing, AGeneratedIntegerKeyIsReadBack) {
     query.Append();
     F(u"name").SetText(u"new");
     const std::string failure = Failure([&] { query.Post(); });
-    if (b.IsPostgres()) {
-        // No default for the key on PostgreSQL: the database refuses the null key.
+    if (!b.IsSqlite()) {
+        // No default for the key on PostgreSQL and MariaDB: the database refuses the null key.
         EXPECT_FALSE(failure.empty());
         return;
     }
@@ -684,10 +717,11 @@ TEST_P(Editing, AGeneratedIntegerKeyIsReadBack) {
 // Column names outside ASCII come without trailing NULs, and rows of such tables are written.
 TEST_P(Editing, ColumnNamesOutsideAscii) {
     const std::string t = Table("na");
-    const std::u16string create = AnsiToWide("create table " + t) +
-                                  u" (\"\u7DE8\u865F\" integer primary key, \"\u540D\u7A31\" " +
-                                  u"varchar(10))";
-    if (b.IsPostgres()) {
+    const std::u16string q = b.IsMariaDb() ? u"`" : u"\"";
+    const std::u16string create = AnsiToWide("create table " + t) + u" (" + q + u"\u7DE8\u865F" +
+                                  q + u" integer primary key, " + q + u"\u540D\u7A31" + q +
+                                  u" varchar(10))";
+    if (!b.IsSqlite()) {
         Exec(WideToAnsi(create));
     } else {
         // sqliteodbc narrows wide SQL text unit by unit: UTF-8 through the narrow call.
@@ -718,5 +752,117 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Editing, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
+
+// What MariaDB does its own way.
+class MariaDbEditing : public Editing {};
+
+TEST_P(MariaDbEditing, AValueSetToWhatTheCellHoldsIsNoConflict) {
+    const std::string t = Table("same");
+    Exec("create table " + t + " (id integer primary key, name varchar(10), qty integer)");
+    Exec("insert into " + t + " values (1, 'a', 10), (2, 'b', 20)");
+    Open("select * from " + t + " order by id");
+    query.Edit();
+    F(u"name").SetText(u"a");
+    F(u"qty").SetText(u"10");
+    query.Post();
+    EXPECT_EQ(query.State(), dsBrowse);
+    // The next change of the row still finds it.
+    query.Edit();
+    F(u"qty").SetText(u"11");
+    query.Post();
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a|11", "2|b|20"}));
+    // A row another client changed meanwhile is still refused, also with the value it holds.
+    OtherClient("update " + t + " set qty = 21 where id = 2");
+    query.Next();
+    query.Edit();
+    F(u"qty").SetText(u"20");
+    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+    query.Cancel();
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a|11", "2|b|21"}));
+}
+
+// MyISAM has no transactions: a rollback reports success and undoes nothing. The one-row rule
+// must hold before anything is written.
+TEST_P(MariaDbEditing, RepeatedRowsOfATableWithoutTransactions) {
+    const std::string t = Table("myisam");
+    Exec("create table " + t + " (name varchar(10), qty integer) engine=MyISAM");
+    Exec("insert into " + t + " values ('a', 1), ('a', 1), ('b', 2)");
+    Open("select * from " + t + " order by name");
+    query.Edit();
+    F(u"qty").SetText(u"9");
+    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(query.State(), dsEdit);
+    query.Cancel();
+    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(query.RecordCount(), 3);
+    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
+    // A row told apart from the others is changed alone.
+    query.Last();
+    query.Edit();
+    F(u"qty").SetText(u"3");
+    query.Post();
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1"}));
+}
+
+// "db.table" in the table field: the write goes to that database's table, not to the table of
+// the same name in the current database.
+TEST_P(MariaDbEditing, ATableOfAnotherDatabaseIsWrittenThere) {
+    const std::string t = Table("elsewhere");
+    const std::string other = dbtest::Env("AS400_TEST_MARIADB_CATALOG");
+    Exec("drop table if exists " + other + "." + t);
+    for (const std::string& table : {t, other + "." + t}) {
+        Exec("create table " + table + " (id integer primary key, name varchar(10))");
+        Exec("insert into " + table + " values (1, 'a'), (2, 'b')");
+    }
+    Open("select * from " + other + "." + t + " order by id");
+    query.Edit();
+    F(u"name").SetText(u"x");
+    query.Post();
+    query.Append();
+    F(u"id").SetText(u"3");
+    query.Post();
+    query.First();
+    query.Next();
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + other + "." + t + " order by id"), (Rows{"1|x", "3|NULL"}));
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "2|b"}));
+}
+
+TEST_P(MariaDbEditing, ItsKindsAreWrittenWithoutLoss) {
+    const std::string t = Table("kinds");
+    Exec("create table " + t +
+         " (id integer primary key, flag tinyint(1), stamp datetime(6), txt varchar(4), "
+         "choice enum('small','large'), yr year)");
+    Exec("insert into " + t + " values (1, 1, '2024-02-29 13:05:09.123456', 'a', 'small', 2024)");
+    Open("select * from " + t);
+    // Each changed column's original takes part in finding the row: every one must be exact.
+    query.Edit();
+    F(u"flag").SetText(u"-128");
+    F(u"stamp").SetText(u"1999-12-31 23:59:59.000001");
+    F(u"txt").SetText(u"\U00020000\U0001F600xyz!");  // four characters kept, not four units
+    F(u"choice").SetText(u"large");
+    F(u"yr").SetText(u"1901");
+    query.Post();
+    EXPECT_EQ(Read("select flag, stamp, txt, choice, yr from " + t),
+              (Rows{"-128|1999-12-31 23:59:59.000001|\xf0\xa0\x80\x80\xf0\x9f\x98\x80xy|large|"
+                    "1901"}));
+    // And again, found by the values just written.
+    query.Edit();
+    F(u"flag").SetText(u"127");
+    F(u"stamp").SetText(u"2000-01-01 00:00:00");
+    F(u"txt").SetText(u"b");
+    query.Post();
+    EXPECT_EQ(Read("select flag, stamp, txt from " + t), (Rows{"127|2000-01-01 00:00:00|b"}));
+    // A value the column does not take is the database's error; nothing changes.
+    query.Edit();
+    F(u"choice").SetText(u"medium");
+    EXPECT_NE(Failure([&] { query.Post(); }), "");
+    query.Cancel();
+    EXPECT_EQ(Read("select choice from " + t), (Rows{"large"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MariaDbEditing, ::testing::Values(dbtest::MariaDb()),
+                         dbtest::BackendName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,8 +24,12 @@ namespace {
 using dbtest::Backend;
 using Clock = std::chrono::steady_clock;
 
+// The host test's connection text for the server that the host provider is registered for.
+std::string HostText(const Backend& b, const std::string& user, const std::string& password) {
+    return ComposeIbmda400ConnectionText(dbtest::HostServerOf(b).host, user, password);
+}
 std::string HostText(const std::string& user, const std::string& password) {
-    return ComposeIbmda400ConnectionText(dbtest::Env("AS400_TEST_PG_HOST"), user, password);
+    return HostText(dbtest::Postgres(), user, password);
 }
 
 class Db : public ::testing::TestWithParam<Backend> {
@@ -32,9 +37,12 @@ class Db : public ::testing::TestWithParam<Backend> {
     void SetUp() override {
         b = GetParam();
         SKIP_UNLESS_AVAILABLE(b);
+        // The host test reaches this backend's own server where its driver is registered for it.
+        if (b.IsMariaDb()) host.emplace(b);
         query.SetConnection(&connection);
         connection.SetLoginPrompt(false);
     }
+    bool HasHost() const { return !b.IsSqlite(); }
 
     // Opens a set-up connection of its own for creating tables.
     void Setup(const std::vector<std::string>& statements) {
@@ -74,6 +82,7 @@ class Db : public ::testing::TestWithParam<Backend> {
     }
 
     Backend b;
+    std::optional<dbtest::HostRegistration> host;
     TADOConnection connection;
     TADOQuery query;
     RecordingApplication app;
@@ -98,32 +107,79 @@ TEST_P(Db, OdbcTestOpensTheTableThroughTheDataSource) {
     EXPECT_EQ(query.Fields(0).Def().BaseTable, AnsiToWide(t));
     EXPECT_EQ(query.Fields(0).Def().BaseColumn, u"id");
     // A non-empty initial catalog is selected after connecting (the database itself here).
-    const std::string catalog = b.IsPostgres() ? dbtest::Env("AS400_TEST_PG_DATABASE") : "main";
+    const std::string catalog = b.IsPostgres()  ? dbtest::Env("AS400_TEST_PG_DATABASE")
+                                : b.IsMariaDb() ? dbtest::Env("AS400_TEST_MARIADB_DATABASE")
+                                                : "main";
     Run(ComposeOdbcConnectionText(b.dsn, b.user, b.password, catalog), t);
     EXPECT_TRUE(app.boxes.empty());
     EXPECT_EQ(query.RecordCount(), 2);
 }
 
-// The test databases register the host provider for PostgreSQL only.
+// A driver that can change the current catalog: the ODBC test's initial catalog selects the
+// database whose table the query reads.
+class CatalogDb : public Db {};
+
+TEST_P(CatalogDb, InitialCatalogSelectsTheDatabaseOfTheTable) {
+    const std::string t = T("t_catalog");
+    const std::string other = dbtest::Env("AS400_TEST_MARIADB_CATALOG");
+    Setup({"drop table if exists " + t, "create table " + t + " (v varchar(10))",
+           "insert into " + t + " values ('default')", "drop table if exists " + other + "." + t,
+           "create table " + other + "." + t + " (v varchar(10))",
+           "insert into " + other + "." + t + " values ('catalog')"});
+    auto text = [&](const std::string& catalog) {
+        return ComposeOdbcConnectionText(b.dsn, b.user, b.password, catalog);
+    };
+    struct Case {
+        std::string catalog;
+        const char16_t* row;  // null: the warning
+    };
+    for (const Case& c :
+         {Case{"", u"default"}, Case{other, u"catalog"}, Case{"  " + other + "\t", u"catalog"},
+          Case{"no_such_database_x", nullptr},
+          Case{dbtest::Env("AS400_TEST_MARIADB_CLOSED_CATALOG"), nullptr}}) {
+        SCOPED_TRACE(c.catalog);
+        Run(text(c.catalog), t);
+        if (c.row == nullptr) {
+            ExpectOneWarning();
+            EXPECT_FALSE(connection.Connected());
+            EXPECT_FALSE(query.Active());
+            continue;
+        }
+        EXPECT_TRUE(app.boxes.empty());
+        ASSERT_TRUE(query.Active());
+        ASSERT_EQ(query.RecordCount(), 1);
+        EXPECT_EQ(query.Fields(0).Value(), TValue(std::u16string(c.row)));
+    }
+}
+
+// The test databases register the host provider for psqlODBC and for MariaDB's driver, each
+// template with its driver's own keywords.
 class HostDb : public Db {};
 
 TEST_P(HostDb, HostTestOpensASchemaQualifiedTableThroughTheProviderRegistration) {
     const std::string t = T("t_host");
+    const std::string prefix = b.IsMariaDb() ? "AS400_TEST_MARIADB_" : "AS400_TEST_PG_";
+    const std::string database = dbtest::Env((prefix + "DATABASE").c_str());
     Setup({"drop table if exists " + t, "create table " + t + " (k integer)",
            "insert into " + t + " values (42)"});
-    Run(HostText(b.user, b.password), "public." + t);
+    // A library-qualified name: the schema on PostgreSQL, the database on MariaDB.
+    Run(HostText(b, b.user, b.password), (b.IsMariaDb() ? database : "public") + "." + t);
     EXPECT_TRUE(app.boxes.empty());
     ASSERT_TRUE(query.Active());
     ASSERT_EQ(query.RecordCount(), 1);
     EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{42}));
-    EXPECT_EQ(query.Fields(0).Def().BaseSchema, u"public");
+    if (b.IsMariaDb())
+        EXPECT_EQ(query.Fields(0).Def().BaseCatalog, AnsiToWide(database));
+    else
+        EXPECT_EQ(query.Fields(0).Def().BaseSchema, u"public");
     // It reached the intended server and database, not a default one.
     query.SQL().Clear();
-    query.SQL().Add("select current_database() as db, inet_server_port() as port");
+    query.SQL().Add(b.IsMariaDb() ? "select database() as db, cast(@@port as signed) as port"
+                                  : "select current_database() as db, inet_server_port() as port");
     query.Open();
-    EXPECT_EQ(query.Fields(0).Value(), TValue(AnsiToWide(dbtest::Env("AS400_TEST_PG_DATABASE"))));
+    EXPECT_EQ(query.Fields(0).Value(), TValue(AnsiToWide(database)));
     EXPECT_EQ(query.Fields(1).Value(),
-              TValue(int64_t{std::atoi(dbtest::Env("AS400_TEST_PG_PORT").c_str())}));
+              TValue(int64_t{std::atoi(dbtest::Env((prefix + "PORT").c_str()).c_str())}));
 }
 
 TEST_P(Db, FailuresEndInTheWarningWithTheirStates) {
@@ -144,11 +200,11 @@ TEST_P(Db, FailuresEndInTheWarningWithTheirStates) {
         {"empty table text", b.OdbcText(), "", true},
         {"colon parameter", b.OdbcText(), t + " where id = :id", true},
     };
-    if (b.IsPostgres()) {
+    if (HasHost()) {
         cases.push_back(
             {"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, "wrong", ""), t, false});
-        cases.push_back({"wrong password, host", HostText(b.user, "wrong"), t, false});
-        cases.push_back({"unknown user, host", HostText("nobody_x", b.password), t, false});
+        cases.push_back({"wrong password, host", HostText(b, b.user, "wrong"), t, false});
+        cases.push_back({"unknown user, host", HostText(b, "nobody_x", b.password), t, false});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,11 +234,15 @@ TEST_P(Db, FailureStatesAndTextsOfTheConnection) {
          "IM002"},
         {"unknown provider", "Provider=Nope.1;Data Source=x;User ID=u;Password=Pw-9q", "IM002"},
     };
-    if (b.IsPostgres()) {
+    if (HasHost()) {
+        // MariaDB refuses a login with 28000, psqlODBC with a connection failure.
+        const std::string refused = b.IsMariaDb() ? "28000" : "08";
         cases.push_back(
-            {"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, "Pw-9q", ""), "08"});
-        // Braced values: the password text cannot add a keyword (here a second PWD).
-        cases.push_back({"injection", HostText(b.user, "Pw-9q};PWD={" + b.password), "08"});
+            {"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, "Pw-9q", ""), refused});
+        // Braced values: the password text cannot add a keyword (here a second password).
+        const std::string keyword = b.IsMariaDb() ? "PASSWORD" : "PWD";
+        cases.push_back(
+            {"injection", HostText(b, b.user, "Pw-9q};" + keyword + "={" + b.password), refused});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,15 +298,15 @@ TEST_P(Db, TestWhileTheOtherTestsResultIsOpenAndTheSameButtonTwice) {
     TDataSource source;
     source.SetDataSet(&query);
 
-    const Backend pg = dbtest::Postgres();
-    if (pg.available) {
+    const Backend server = HasHost() ? b : dbtest::Postgres();
+    if (server.available) {
         // The host test replaces the ODBC test's result with its own.
-        Run(HostText(pg.user, pg.password), "(select 1 as a, 2 as b) s");
+        Run(HostText(server, server.user, server.password), "(select 1 as a, 2 as b) s");
         EXPECT_TRUE(app.boxes.empty());
         ASSERT_TRUE(query.Active());
         EXPECT_EQ(query.FieldCount(), 2);
         // A host test that fails while connecting leaves everything closed.
-        Run(HostText(pg.user, "wrong"), "(select 1 as a) s");
+        Run(HostText(server, server.user, "wrong"), "(select 1 as a) s");
         ExpectOneWarning();
         EXPECT_FALSE(connection.Connected());
         EXPECT_FALSE(query.Active());
@@ -257,10 +317,13 @@ TEST_P(Db, TestWhileTheOtherTestsResultIsOpenAndTheSameButtonTwice) {
     ASSERT_TRUE(query.Active());
     const TADOConnection* first = &connection;
     std::u16string firstSession;
-    if (b.IsPostgres()) {
-        Run(b.OdbcText(), "(select cast(pg_backend_pid() as varchar(20)) as pid) s");
+    if (HasHost()) {
+        const std::string session = b.IsPostgres()
+                                        ? "(select cast(pg_backend_pid() as varchar(20)) as pid) s"
+                                        : "(select cast(connection_id() as char(20)) as pid) s";
+        Run(b.OdbcText(), session);
         firstSession = std::get<std::u16string>(query.Fields(0).Value());
-        Run(b.OdbcText(), "(select cast(pg_backend_pid() as varchar(20)) as pid) s");
+        Run(b.OdbcText(), session);
         EXPECT_NE(std::get<std::u16string>(query.Fields(0).Value()), firstSession);
     } else {
         Run(b.OdbcText(), t);
@@ -277,9 +340,10 @@ TEST_P(Db, TestWhileTheOtherTestsResultIsOpenAndTheSameButtonTwice) {
 TEST_P(Db, StatementPastTheCommandTimeoutFails) {
     // psqlODBC honours the query time-out; sqliteodbc ignores it and is cancelled by the layer.
     const std::string slow =
-        b.IsPostgres() ? "(select pg_sleep(20) as s) x"
-                       : "(with recursive c(x) as (select 1 union all select x + 1 from c "
-                         "where x < 2000000000) select count(*) as n from c) x";
+        b.IsPostgres()  ? "(select pg_sleep(20) as s) x"
+        : b.IsMariaDb() ? "(select sleep(20) as s) x"
+                        : "(with recursive c(x) as (select 1 union all select x + 1 from c "
+                          "where x < 2000000000) select count(*) as n from c) x";
     connection.SetConnectionString(AnsiToWide(b.OdbcText()));
     connection.Open();
     query.SetCommandTimeout(1);
@@ -396,13 +460,19 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
                "create table " + t +
                    " (id serial primary key, i integer, s smallint, g bigint, n numeric(15,2), "
                    "f double precision, d date, tm time, ts timestamp, bo boolean, vc varchar(40), "
-                   "ch char(5), tx text, by bytea, u uuid)"});
+                   "ch char(5), tx text, bn bytea, u uuid)"});
+    } else if (b.IsMariaDb()) {
+        Setup({"drop table if exists " + t,
+               "create table " + t +
+                   " (id integer primary key auto_increment, i integer, s smallint, g bigint, "
+                   "n numeric(15,2), f double, d date, tm time, ts datetime(3), bo bit(1), "
+                   "vc varchar(40), ch char(5), tx text, bn blob, u varchar(36))"});
     } else {
         Setup({"drop table if exists " + t,
                "create table " + t +
                    " (id integer primary key autoincrement, i integer, s smallint, g bigint, "
                    "n numeric(15,2), f double, d date, tm time, ts timestamp, bo bit, "
-                   "vc varchar(40), ch char(5), tx text, by blob, u varchar(36))"});
+                   "vc varchar(40), ch char(5), tx text, bn blob, u varchar(36))"});
     }
     {
         TADOConnection c;
@@ -411,14 +481,14 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
         const std::string bytes = b.IsPostgres() ? "'\\x00ff41'::bytea" : "x'00ff41'";
         const std::string uuid = "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'";
         dbtest::Exec(c, "insert into " + t +
-                            " (i, s, g, n, f, d, tm, ts, bo, vc, ch, tx, by, u) values "
+                            " (i, s, g, n, f, d, tm, ts, bo, vc, ch, tx, bn, u) values "
                             "(2147483647, -32768, 9223372036854775807, 12.50, 0.1, "
                             "'2024-02-29', '23:59:58', '1999-12-31 23:59:59.123', " +
                             std::string(b.IsPostgres() ? "true" : "1") + ", " +
                             TextLiteral(chinese) + ", 'ab', " + TextLiteral(outside) + ", " +
                             bytes + ", " + uuid + ")");
         dbtest::Exec(c, "insert into " + t +
-                            " (i, s, g, n, f, d, tm, ts, bo, vc, ch, tx, by, u) values "
+                            " (i, s, g, n, f, d, tm, ts, bo, vc, ch, tx, bn, u) values "
                             "(-2147483648, 32767, -9223372036854775807, -9999999999999.99, "
                             "-1e300, '0001-01-01', '00:00:00', '2038-01-19 03:14:08', " +
                             std::string(b.IsPostgres() ? "false" : "0") + ", '', 'abcde', " +
@@ -454,19 +524,25 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(value("i"), TValue(int64_t{2147483647}));
     EXPECT_EQ(value("s"), TValue(int64_t{-32768}));
     EXPECT_EQ(value("g"), TValue(int64_t{9223372036854775807}));
-    if (b.IsPostgres()) {
+    if (!b.IsSqlite()) {
         EXPECT_EQ(kind("n"), ftBCD);
         EXPECT_EQ(query.FindField(u"n")->Def().Precision, 15);
         EXPECT_EQ(query.FindField(u"n")->Def().Scale, 2);
         EXPECT_EQ(query.FindField(u"n")->DisplayWidth(), 16);
         EXPECT_EQ(value("n"), TValue(TBcd{125000, false}));
         EXPECT_EQ(kind("tm"), ftTime);
+        EXPECT_EQ(kind("tx"), ftMemo);
+        EXPECT_EQ(kind("bn"), ftBlob);
+        EXPECT_EQ(query.FindField(u"vc")->Size(), 40);
         EXPECT_EQ(kind("vc"), ftWideString);
         EXPECT_EQ(kind("ch"), ftFixedWideChar);
-        EXPECT_EQ(kind("tx"), ftMemo);
-        EXPECT_EQ(kind("by"), ftBlob);
+    }
+    if (b.IsMariaDb()) {
+        // MariaDB drops the trailing blanks of a CHAR value.
+        EXPECT_EQ(value("ch"), TValue(std::u16string(u"ab")));
+        EXPECT_EQ(value("u"), TValue(std::u16string(u"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11")));
+    } else if (b.IsPostgres()) {
         EXPECT_EQ(kind("u"), ftGuid);
-        EXPECT_EQ(query.FindField(u"vc")->Size(), 40);
         EXPECT_EQ(value("u"), TValue(std::u16string(u"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")));
     } else {
         // sqliteodbc holds numeric(15,2) as a double.
@@ -487,14 +563,14 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     if (b.IsPostgres()) {
         EXPECT_EQ(value("ch"), TValue(std::u16string(u"ab   ")));
     }
-    EXPECT_EQ(value("by"), TValue(TBytes{std::string("\x00\xff\x41", 3)}));
+    EXPECT_EQ(value("bn"), TValue(TBytes{std::string("\x00\xff\x41", 3)}));
 
     // Row 2: the other ends, empty values, a long text read past its bound size.
     query.Next();
     EXPECT_EQ(value("i"), TValue(int64_t{-2147483647 - 1}));
     EXPECT_EQ(value("s"), TValue(int64_t{32767}));
     EXPECT_EQ(value("g"), TValue(int64_t{-9223372036854775807}));
-    if (b.IsPostgres()) {
+    if (!b.IsSqlite()) {
         EXPECT_EQ(value("n"), TValue(TBcd{-99999999999999900, false}));
     }
     EXPECT_EQ(value("f"), TValue(-1e300));
@@ -504,7 +580,7 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(value("vc"), TValue(std::u16string()));
     EXPECT_EQ(value("ch"), TValue(std::u16string(u"abcde")));
     EXPECT_EQ(value("tx"), TValue(longText));
-    EXPECT_EQ(value("by"), TValue(TBytes{}));
+    EXPECT_EQ(value("bn"), TValue(TBytes{}));
     EXPECT_TRUE(IsNullValue(value("u")));
 
     // Row 3: nulls everywhere but the key.
@@ -514,6 +590,46 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(query.FindField(u"tx")->DisplayText(), u"(Memo)");
     query.First();
     EXPECT_EQ(query.FindField(u"tx")->DisplayText(), u"(MEMO)");
+}
+
+// MariaDB's own kinds, each shown as the database holds it.
+class MariaDbKinds : public Db {};
+
+TEST_P(MariaDbKinds, ShownWithoutLoss) {
+    const std::string t = T("t_kinds");
+    Setup({"drop table if exists " + t,
+           "create table " + t +
+               " (id integer primary key, flag tinyint(1), stamp datetime(6), txt varchar(10), "
+               "choice enum('small','large'), yr year)",
+           "insert into " + t + " values (1, 1, '2024-02-29 13:05:09.123456', " +
+               TextLiteral(u"\U00020000\U0001F600x") + ", 'large', 2155)",
+           "insert into " + t + " values (2, 5, '1000-01-01 00:00:00.000001', '', 'small', 1901)"});
+    connection.SetConnectionString(AnsiToWide(b.OdbcText()));
+    connection.Open();
+    query.SQL().Add("select * from " + t + " order by id");
+    query.Open();
+    ASSERT_EQ(query.RecordCount(), 2);
+    auto field = [&](const char16_t* name) -> TField& { return *query.FindField(name); };
+    auto shown = [&](const char16_t* name) { return field(name).DisplayText(); };
+
+    // TINYINT(1) is an integer that may hold more than 0 and 1: shown as the number it holds.
+    EXPECT_EQ(field(u"flag").DataType(), ftSmallint);
+    EXPECT_EQ(field(u"stamp").DataType(), ftDateTime);
+    EXPECT_EQ(field(u"choice").DataType(), ftFixedWideChar);
+    EXPECT_EQ(field(u"yr").DataType(), ftWord);
+
+    EXPECT_EQ(shown(u"flag"), u"1");
+    EXPECT_EQ(field(u"stamp").Value(), TValue(TTimeStamp{2024, 2, 29, 13, 5, 9, 123456000}));
+    EXPECT_EQ(field(u"stamp").Text(), u"2024-02-29 13:05:09.123456");
+    EXPECT_EQ(field(u"txt").Value(), TValue(std::u16string(u"\U00020000\U0001F600x")));
+    EXPECT_EQ(shown(u"choice"), u"large");
+    EXPECT_EQ(shown(u"yr"), u"2155");
+
+    query.Next();
+    EXPECT_EQ(shown(u"flag"), u"5");
+    EXPECT_EQ(field(u"stamp").Value(), TValue(TTimeStamp{1000, 1, 1, 0, 0, 0, 1000}));
+    EXPECT_EQ(field(u"txt").Value(), TValue(std::u16string()));
+    EXPECT_EQ(shown(u"yr"), u"1901");
 }
 
 TEST_P(Db, ResultColumnsWithRepeatedNames) {
@@ -531,10 +647,11 @@ TEST_P(Db, ResultColumnsWithRepeatedNames) {
 TEST_P(Db, EmptyResultAndManyRowsAcrossBlocks) {
     const std::string t = T("t_blocks");
     const std::string fill =
-        b.IsPostgres() ? "insert into " + t + " select g, 'r' || g from generate_series(1, 2500) g"
-                       : "insert into " + t +
-                             " with recursive c(x) as (select 1 union all select x + 1 from c "
-                             "where x < 2500) select x, 'r' || x from c";
+        b.IsPostgres()  ? "insert into " + t + " select g, 'r' || g from generate_series(1, 2500) g"
+        : b.IsMariaDb() ? "insert into " + t + " select seq, concat('r', seq) from seq_1_to_2500"
+                        : "insert into " + t +
+                              " with recursive c(x) as (select 1 union all select x + 1 from c "
+                              "where x < 2500) select x, 'r' || x from c";
     Setup({"drop table if exists " + t, "create table " + t + " (id integer, v varchar(10))"});
     Run(b.OdbcText(), t);
     ASSERT_TRUE(query.Active());
@@ -552,7 +669,11 @@ TEST_P(Db, EmptyResultAndManyRowsAcrossBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Db, ::testing::ValuesIn(dbtest::Backends()),
                          dbtest::BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, HostDb, ::testing::Values(dbtest::Postgres()),
+INSTANTIATE_TEST_SUITE_P(Backends, MariaDbKinds, ::testing::Values(dbtest::MariaDb()),
+                         dbtest::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogDb, ::testing::Values(dbtest::MariaDb()),
+                         dbtest::BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, HostDb, ::testing::Values(dbtest::Postgres(), dbtest::MariaDb()),
                          dbtest::BackendName);
 
 }  // namespace

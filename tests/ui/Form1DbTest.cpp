@@ -1,5 +1,6 @@
 // The two buttons of the main window against the real test databases (scripts/testdb.sh).
 #include <QTest>
+#include <optional>
 
 #include "tests/ado/DbTestEnv.h"
 #include "tests/ui/ModalBox.h"
@@ -10,8 +11,15 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-dbtest::Backend ByName(const QString& name) {
-    return name == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
+dbtest::Backend ByName(const QString& name) { return dbtest::ByName(name.toStdString()); }
+
+void Create(const dbtest::Backend& b, const std::string& table, const std::string& rows) {
+    TADOConnection setup;
+    setup.SetConnectionString(AnsiToWide(b.OdbcText()));
+    setup.Open();
+    dbtest::Exec(setup, "drop table if exists " + table);
+    dbtest::Exec(setup, "create table " + table + " (id integer primary key, name varchar(20))");
+    dbtest::Exec(setup, "insert into " + table + " values " + rows);
 }
 
 }  // namespace
@@ -43,8 +51,10 @@ class Form1DbTest : public QObject {
         QTest::addColumn<bool>("hostTest");
         QTest::newRow("ODBC test, pg") << "pg" << false;
         QTest::newRow("ODBC test, sqlite") << "sqlite" << false;
-        // The host provider reaches only the PostgreSQL server.
+        QTest::newRow("ODBC test, mariadb") << "mariadb" << false;
+        // The host provider is registered for psqlODBC and for MariaDB's driver.
         QTest::newRow("IBMDA400 test, pg") << "pg" << true;
+        QTest::newRow("IBMDA400 test, mariadb") << "mariadb" << true;
     }
     void buttons() {
         QFETCH(QString, backend);
@@ -52,20 +62,13 @@ class Form1DbTest : public QObject {
         b = ByName(backend);
         if (!b.available) QSKIP("test database not set up");
         table = "window_rows_" + backend;
-        {
-            TADOConnection setup;
-            setup.SetConnectionString(AnsiToWide(b.OdbcText()));
-            setup.Open();
-            dbtest::Exec(setup, "drop table if exists " + table.toStdString());
-            dbtest::Exec(setup, "create table " + table.toStdString() +
-                                    " (id integer primary key, name varchar(20))");
-            dbtest::Exec(setup, "insert into " + table.toStdString() +
-                                    " values (1, 'one'), (2, 'two'), (3, 'three')");
-        }
+        Create(b, table.toStdString(), "(1, 'one'), (2, 'two'), (3, 'three')");
+        std::optional<dbtest::HostRegistration> registration;
+        if (hostTest) registration.emplace(b);
         TEdit* tableField = hostTest ? Form1->Edit10 : Form1->Edit1;
         QWidget* button = hostTest ? static_cast<QWidget*>(Form1->Button2) : Form1->Button1;
         if (hostTest) {
-            Form1->Edit6->setText(Q(dbtest::Env("AS400_TEST_PG_HOST")));
+            Form1->Edit6->setText(Q(dbtest::HostServerOf(b).host));
             Form1->Edit7->setText(Q(b.user));
             Form1->Edit8->setText(Q(b.password));
         } else {
@@ -95,13 +98,47 @@ class Form1DbTest : public QObject {
 
         // A refused password: the warning, and everything closed.
         tableField->setText(table);
-        if (b.IsPostgres()) {
+        if (!b.IsSqlite()) {
             (hostTest ? Form1->Edit8 : Form1->Edit4)->setText("wrong");
             box = AnswerBox([&] { Press(button); });
             QVERIFY(box.shown);
             QVERIFY(!Form1->ADOConnection1->Connected());
             QVERIFY(!Form1->ADOQuery1->Active());
         }
+    }
+
+    // 主機名稱 (the initial catalog) selects the database whose table the ODBC test shows.
+    void initialCatalog() {
+        b = dbtest::MariaDb();
+        if (!b.available) QSKIP("test database not set up");
+        const std::string catalog = dbtest::Env("AS400_TEST_MARIADB_CATALOG");
+        Create(b, "window_catalog", "(1, 'default')");
+        Create(b, catalog + ".window_catalog", "(1, 'catalog'), (2, 'second')");
+        Form1->Edit2->setText(Q(b.dsn));
+        Form1->Edit3->setText(Q(b.user));
+        Form1->Edit4->setText(Q(b.password));
+        Form1->Edit1->setText("window_catalog");
+
+        Form1->Edit5->setText(" " + Q(catalog) + " ");
+        SeenBox box = AnswerBox([&] { Press(Form1->Button1); });
+        QVERIFY2(!box.shown, qPrintable(box.text));
+        QCOMPARE(Form1->DBGrid1->GridModel()->rowCount(), 2);
+        QCOMPARE(Form1->DBGrid1->GridModel()->index(0, 1).data().toString(), QString("catalog"));
+
+        Form1->Edit5->setText("");
+        box = AnswerBox([&] { Press(Form1->Button1); });
+        QVERIFY2(!box.shown, qPrintable(box.text));
+        QCOMPARE(Form1->DBGrid1->GridModel()->rowCount(), 1);
+        QCOMPARE(Form1->DBGrid1->GridModel()->index(0, 1).data().toString(), QString("default"));
+
+        // An unknown database: the warning, and everything closed.
+        Form1->Edit5->setText("no_such_database_x");
+        box = AnswerBox([&] { Press(Form1->Button1); });
+        QVERIFY(box.shown);
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(!Form1->ADOConnection1->Connected());
+        QVERIFY(!Form1->ADOQuery1->Active());
+        QCOMPARE(Form1->DBGrid1->GridModel()->columnCount(), 1);
     }
 };
 

@@ -84,7 +84,7 @@ class Form1GridTest : public QObject {
   private slots:
     void init() {
         QFETCH_GLOBAL(QString, backend);
-        b = backend == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
+        b = dbtest::ByName(backend.toStdString());
         if (!b.available) QSKIP(qPrintable(backend + " test database not set up"));
         Application->CreateForm(Form1);
         Form1->ShowWithCommand(SW_SHOWDEFAULT);
@@ -98,6 +98,7 @@ class Form1GridTest : public QObject {
         QTest::addColumn<QString>("backend");
         QTest::newRow("pg") << QString("pg");
         QTest::newRow("sqlite") << QString("sqlite");
+        QTest::newRow("mariadb") << QString("mariadb");
     }
 
     void emptyAtStartAndAfterAFailedTest() {
@@ -215,7 +216,9 @@ class Form1GridTest : public QObject {
         const SeenBox box = AnswerBox([&] { Key(Qt::Key_Down); });
         QVERIFY(box.shown);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        QVERIFY2(box.text.contains("unique", Qt::CaseInsensitive), qPrintable(box.text));
+        // MariaDB words it "Duplicate entry".
+        QVERIFY2(box.text.contains(b.IsMariaDb() ? "duplicate" : "unique", Qt::CaseInsensitive),
+                 qPrintable(box.text));
         // Nothing moved: the row is still being changed, the editor keeps the text.
         QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
         QCOMPARE(Form1->ADOQuery1->RecNo(), 1);
@@ -342,7 +345,10 @@ class Form1GridTest : public QObject {
             const SeenBox box = AnswerBox([&] { bar->triggerAction(action); });
             QVERIFY(box.shown);
             QCOMPARE(box.icon, QMessageBox::Critical);
-            QVERIFY2(box.text.contains("unique", Qt::CaseInsensitive), qPrintable(box.text));
+            // The database's own refusal of the duplicate, in each driver's words.
+            QVERIFY2(box.text.contains("unique", Qt::CaseInsensitive) ||
+                         box.text.contains("duplicate", Qt::CaseInsensitive),
+                     qPrintable(box.text));
             QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
             QCOMPARE(Form1->ADOQuery1->RecNo(), recNo);
             QCOMPARE(rows->value(), top);

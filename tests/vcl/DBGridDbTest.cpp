@@ -14,9 +14,7 @@
 
 namespace {
 
-dbtest::Backend BackendNamed(const QString& name) {
-    return name == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
-}
+dbtest::Backend BackendNamed(const QString& name) { return dbtest::ByName(name.toStdString()); }
 
 // The window's components and the grid, on one backend.
 struct DbFixture {
@@ -91,6 +89,7 @@ class DBGridDbTest : public QObject {
         QTest::addColumn<QString>("backend");
         QTest::newRow("pg") << QString("pg");
         QTest::newRow("sqlite") << QString("sqlite");
+        QTest::newRow("mariadb") << QString("mariadb");
     }
 
   private slots:
@@ -122,18 +121,24 @@ void DBGridDbTest::everyKind() {
                  "create table " + t +
                      " (id serial primary key, i integer, s smallint, g bigint, n numeric(15,2), "
                      "f double precision, d date, tm time, ts timestamp, bo boolean, "
-                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, by bytea)"});
+                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn bytea)"});
+    } else if (b.IsMariaDb()) {
+        f.Setup({"drop table if exists " + t,
+                 "create table " + t +
+                     " (id integer primary key auto_increment, i integer, s smallint, g bigint, "
+                     "n numeric(15,2), f double, d date, tm time, ts datetime, bo bit(1), "
+                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn blob)"});
     } else {
         f.Setup({"drop table if exists " + t,
                  "create table " + t +
                      " (id integer primary key autoincrement, i integer, s smallint, g bigint, "
                      "n numeric(15,2), f double, d date, tm time, ts timestamp, bo bit, "
-                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, by blob)"});
+                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn blob)"});
     }
     const std::string yes = b.IsPostgres() ? "true" : "1";
     const std::string bytes = b.IsPostgres() ? "'\\x00ff41'::bytea" : "x'00ff41'";
     f.Setup({"insert into " + t +
-                 " (i, s, g, n, f, d, tm, ts, bo, vc, wide_title_for_a_short_column, tx, by) "
+                 " (i, s, g, n, f, d, tm, ts, bo, vc, wide_title_for_a_short_column, tx, bn) "
                  "values (-7, -32768, 9223372036854775807, 12.50, 0.5, '2024-02-29', "
                  "'23:59:58', '1999-12-31 23:59:59', " +
                  yes + ", " + f.TextLiteral(chinese) + ", 'a', 'memo', " + bytes + ")",
@@ -143,7 +148,7 @@ void DBGridDbTest::everyKind() {
     QCOMPARE(f.Model()->rowCount(), 2);
     const char* titles[] = {"id", "i",  "s",  "g",  "n",  "f",
                             "d",  "tm", "ts", "bo", "vc", "wide_title_for_a_short_column",
-                            "tx", "by"};
+                            "tx", "bn"};
     for (int i = 0; i < 14; ++i)
         QCOMPARE(f.Model()->headerData(i, Qt::Horizontal).toString(), QString(titles[i]));
 
@@ -160,18 +165,18 @@ void DBGridDbTest::everyKind() {
     QCOMPARE(f.Cell(1, "vc"), QString::fromStdU16String(outside));
     QCOMPARE(f.Cell(0, "tx"), QString("(MEMO)"));
     QCOMPARE(f.Cell(1, "tx"), QString("(Memo)"));
-    // bytea is a long binary; sqliteodbc reports a blob as a byte string.
-    const QString bin = QString::fromUtf16(BlobKindName(f.query.FindField(u"by")->DataType()));
-    QCOMPARE(bin, b.IsPostgres() ? QString("Blob") : QString("Bytes"));
-    QCOMPARE(f.Cell(0, "by"), "(" + bin.toUpper() + ")");
-    QCOMPARE(f.Cell(1, "by"), "(" + bin + ")");
+    // bytea and MariaDB's blob are long binaries; sqliteodbc reports a blob as a byte string.
+    const QString bin = QString::fromUtf16(BlobKindName(f.query.FindField(u"bn")->DataType()));
+    QCOMPARE(bin, b.IsSqlite() ? QString("Bytes") : QString("Blob"));
+    QCOMPARE(f.Cell(0, "bn"), "(" + bin.toUpper() + ")");
+    QCOMPARE(f.Cell(1, "bn"), "(" + bin + ")");
     for (const char* c : {"i", "n", "d", "ts", "bo", "wide_title_for_a_short_column"})
         QVERIFY2(f.Cell(1, c).isEmpty(), c);
     if (b.IsPostgres()) QCOMPARE(f.Cell(0, "wide_title_for_a_short_column"), QString("a "));
 
     // Numbers right, the rest left; widths from the display width or the title.
     for (const char* c : {"id", "i", "s", "g", "n", "f"}) QVERIFY2(f.RightAligned(c), c);
-    for (const char* c : {"d", "tm", "ts", "bo", "vc", "tx", "by"}) QVERIFY2(!f.RightAligned(c), c);
+    for (const char* c : {"d", "tm", "ts", "bo", "vc", "tx", "bn"}) QVERIFY2(!f.RightAligned(c), c);
     QCOMPARE(f.Width("i"), f.ExpectedWidth("i", 10));
     QCOMPARE(f.Width("g"), f.ExpectedWidth("g", 15));
     QCOMPARE(f.Width("ts"), f.ExpectedWidth("ts", 18));
@@ -181,7 +186,7 @@ void DBGridDbTest::everyKind() {
         f.Width("wide_title_for_a_short_column"),
         QFontMetrics(f.grid->TitleFont()).horizontalAdvance("wide_title_for_a_short_column") + 4);
     // sqliteodbc reports numeric(15,2) as a double.
-    QCOMPARE(f.Width("n"), f.ExpectedWidth("n", b.IsPostgres() ? 16 : 10));
+    QCOMPARE(f.Width("n"), f.ExpectedWidth("n", b.IsSqlite() ? 10 : 16));
 }
 
 void DBGridDbTest::emptyTableAndScrollBar() {
@@ -250,8 +255,8 @@ void DBGridDbTest::secondTestRebuilds() {
 
 void DBGridDbTest::repeatedColumnNames() {
     FIXTURE();
-    // SQLite lets a column go without a name; PostgreSQL always names one.
-    const bool unnamed = !b.IsPostgres();
+    // SQLite lets a column go without a name; PostgreSQL and MariaDB always name one.
+    const bool unnamed = b.IsSqlite();
     f.Show(std::string("select 1 as a, 2 as a, 'x' as b") + (unnamed ? ", 4 as \"\"" : ""));
     QCOMPARE(f.Model()->columnCount(), unnamed ? 4 : 3);
     QCOMPARE(f.Model()->headerData(0, Qt::Horizontal).toString(), QString("a"));
