@@ -15,6 +15,7 @@
 #include "ado/DataSource.h"
 #include "ado/Errors.h"
 #include "tests/ado/DbTestEnv.h"
+#include "tests/support/RecordingApplication.h"
 #include "tests/support/SilentListener.h"
 #include "ui/TestSequence.h"
 
@@ -22,19 +23,6 @@ namespace {
 
 using dbtest::Backend;
 using Clock = std::chrono::steady_clock;
-
-struct Box {
-    std::string text, caption;
-    int flags;
-};
-
-struct RecordingApplication {
-    std::vector<Box> boxes;
-    int MessageBox(const char* text, const char* caption, int flags) {
-        boxes.push_back({text, caption, flags});
-        return IDOK;
-    }
-};
 
 // The host test's connection text for the server that the host provider is registered for.
 std::string HostText(const Backend& b, const std::string& user, const std::string& password) {
