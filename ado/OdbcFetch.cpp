@@ -163,7 +163,9 @@ template <class Unit>
 std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
                                  bool* isNull) {
     std::basic_string<Unit> out;
-    std::vector<Unit> buffer(8192);
+    // Kept between calls: a fresh one per cell (each row's long text on MariaDB) cost more than
+    // the fetch itself.
+    thread_local std::vector<Unit> buffer(8192);
     const size_t terminator = ctype == SQL_C_BINARY ? 0 : 1;
     *isNull = false;
     for (;;) {

@@ -95,13 +95,15 @@ mariadb_user=$([ "$(id -u)" -eq 0 ] && echo mysql || true)
 # reaches it only through that private socket.
 mariadb_init() {
     local mdir=$1
-    mkdir -p "$mdir/data" "$mdir/sock"
+    # Its own temporary directory too: servers bootstrapping side by side in /tmp remove each
+    # other's temporary tables.
+    mkdir -p "$mdir/data" "$mdir/sock" "$mdir/tmp"
     : >"$mdir/server.log"
     if [ "$(id -u)" -eq 0 ]; then chown -R mysql: "$mdir"; fi
-    chmod 700 "$mdir/data" "$mdir/sock"
+    chmod 700 "$mdir/data" "$mdir/sock" "$mdir/tmp"
     (cd / && mariadb-install-db --no-defaults ${mariadb_user:+--user=$mariadb_user} \
-        --datadir="$mdir/data" --auth-root-authentication-method=normal --skip-test-db \
-        --skip-name-resolve >"$mdir/install.log" 2>&1) ||
+        --datadir="$mdir/data" --tmpdir="$mdir/tmp" --auth-root-authentication-method=normal \
+        --skip-test-db --skip-name-resolve >"$mdir/install.log" 2>&1) ||
         { cat "$mdir/install.log" >&2; return 1; }
 }
 
@@ -111,7 +113,7 @@ mariadb_start() {
     local mdir=$1 port=$2 pid i
     rm -f "$mdir/sock/mariadbd.pid"
     (cd / && exec setsid /usr/sbin/mariadbd --no-defaults ${mariadb_user:+--user=$mariadb_user} \
-        --datadir="$mdir/data" --socket="$mdir/sock/mysqld.sock" --port="$port" \
+        --datadir="$mdir/data" --tmpdir="$mdir/tmp" --socket="$mdir/sock/mysqld.sock" --port="$port" \
         --bind-address=127.0.0.1 --pid-file="$mdir/sock/mariadbd.pid" \
         --log-error="$mdir/server.log" --skip-name-resolve --character-set-server=utf8mb4 \
         --innodb-flush-log-at-trx-commit=0 --innodb-buffer-pool-size=64M --max-connections=200 \
