@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libicu-dev
-    unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
+    libicu-dev locales
+    unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
     postgresql-15 postgresql-client-15 sqlite3
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-noto-cjk openbox

@@ -1,8 +1,5 @@
 // The data-access components on the real test databases (scripts/testdb.sh).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +14,7 @@
 #include "ado/DataSource.h"
 #include "ado/Errors.h"
 #include "tests/ado/DbTestEnv.h"
+#include "tests/support/SilentListener.h"
 #include "ui/TestSequence.h"
 
 namespace {
@@ -315,28 +313,41 @@ TEST_P(Db, StatementPastTheCommandTimeoutFails) {
     EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{1}));
 }
 
-// A listener that accepts connections in the kernel and never answers.
-class SilentListener {
-  public:
-    SilentListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0)
-            throw std::runtime_error("listen");
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentListener() { close(fd_); }
-    int Port() const { return port_; }
+// A data source named in Chinese, and a login named "=eq" whose password holds what connection
+// strings quote or brace, reached through both tests as the fields give them.
+TEST(CredentialsAsTyped, ReachTheServerWholeThroughBothTests) {
+    const Backend pg = dbtest::Postgres();
+    SKIP_UNLESS_AVAILABLE(pg);
+    const std::string dsn = WideToAnsi(text::Utf8ToUtf16(dbtest::Env("AS400_TEST_PG_CJK_DSN")));
+    const std::string user = WideToAnsi(text::Utf8ToUtf16(dbtest::Env("AS400_TEST_PG_EQ_USER")));
+    const std::string password =
+        WideToAnsi(text::Utf8ToUtf16(dbtest::Env("AS400_TEST_PG_EQ_PASSWORD")));
+    if (dsn.empty() || user.empty()) GTEST_SKIP() << "test database without the Chinese source";
+    ASSERT_EQ(password.front(), '=');
 
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
+    TADOConnection connection;
+    connection.SetLoginPrompt(false);
+    TADOQuery query;
+    query.SetConnection(&connection);
+    RecordingApplication app;
+    const std::string who = "(select cast(current_user as varchar(20)) as who) s";
+    for (const std::string& text :
+         {ComposeOdbcConnectionText(dsn, user, password, ""), HostText(user, password)}) {
+        SCOPED_TRACE(text::Utf16ToUtf8(AnsiToWide(text)));
+        RunTestSequence(
+            connection, query, app, [&] { return text; }, [&] { return who; });
+        ASSERT_TRUE(app.boxes.empty());
+        ASSERT_TRUE(query.Active());
+        EXPECT_EQ(std::get<std::u16string>(query.Fields(0).Value()), u"=eq");
+    }
+    // The password less its leading "=" is refused: nothing was cut from it on the way.
+    RunTestSequence(
+        connection, query, app,
+        [&] { return ComposeOdbcConnectionText(dsn, user, password.substr(1), ""); },
+        [&] { return who; });
+    EXPECT_EQ(app.boxes.size(), 1u);
+    EXPECT_FALSE(connection.Connected());
+}
 
 TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     const Backend pg = dbtest::Postgres();
@@ -375,7 +386,8 @@ TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     }
     fs::copy_file(original / "as400-providers.ini", dir / "as400-providers.ini",
                   fs::copy_options::overwrite_existing);
-    // After an abandoned attempt the driver manager still serves new connections at once.
+    // After an abandoned attempt the driver manager still serves new connections at once (a
+    // driver registered with Threading=3 holds it up: TimedCallTest.cpp).
     TADOConnection c;
     c.SetConnectionString(AnsiToWide(pg.OdbcText()));
     const auto start = Clock::now();
