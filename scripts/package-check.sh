@@ -122,7 +122,8 @@ unshare --mount --propagation private bash -c '
         >>"$work/apt.log" 2>&1 || { tail -30 "$work/apt.log" >&2; fail "apt-get install"; }
     say "installed with $(comm -13 "$work/before" <(packages) | wc -l) packages"
     for p in cmake g++ make pkg-config qt6-base-dev libicu-dev unixodbc-dev libgtest-dev \
-        odbc-postgresql libsqliteodbc postgresql-15 sqlite3 xvfb xdotool openbox; do
+        odbc-postgresql libsqliteodbc odbc-mariadb mariadb-server postgresql-15 sqlite3 xvfb xdotool \
+        openbox; do
         if in_root dpkg-query -W -f "\${Status}" "$p" 2>/dev/null | grep -q "ok installed"; then
             fail "the package pulled in $p, a build or test package"
         fi
