@@ -8,13 +8,19 @@
 #                                      the first inputs of each failed property are kept in
 #                                      fuzz/work/crashes/TARGET, logs and coverage go to
 #                                      fuzz/work/logs/
+#   fuzz.sh coverage [TARGET...]       line coverage of each target's own source files over the
+#                                      corpus of the long runs (llvm-cov, in build-fuzz-cov)
 #   fuzz.sh replay TARGET FILE...      runs the target on the given inputs (a reproducer)
 #
-# FUZZ_BUILD names the build directory (default build-fuzz).
+# FUZZ_BUILD names the build directory (default build-fuzz, build-fuzz-cov for coverage).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${FUZZ_BUILD:-$root/build-fuzz}
 mode=${1:-short}
+if [ "$mode" = coverage ]; then
+    build=${FUZZ_BUILD:-$root/build-fuzz-cov}
+else
+    build=${FUZZ_BUILD:-$root/build-fuzz}
+fi
 shift || true
 
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer || command -v llvm-symbolizer-14 || true)}
@@ -22,7 +28,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 build_targets() {
     CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DAS400_BUILD_FUZZ=ON >/dev/null
+        -DAS400_BUILD_FUZZ=ON "$@" >/dev/null
     cmake --build "$build" --target fuzz_targets -j"$(nproc)" -- --no-print-directory >/dev/null
 }
 
@@ -46,7 +52,7 @@ short)
     trap 'rm -rf "$work"' EXIT
     pids=()
     names=()
-    while read -r name seeds; do
+    while read -r name seeds _; do
         mkdir -p "$work/$name"
         "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$work/$name-" "$work/$name" "$seeds" \
@@ -84,7 +90,7 @@ long)
     mkdir -p "$work/logs"
     pids=()
     names=()
-    while read -r name seeds; do
+    while read -r name seeds _; do
         if ((${#wanted[@]})) && [[ ! " ${wanted[*]} " == *" $name "* ]]; then continue; fi
         corpus=$work/corpus/$name
         crashes=$work/crashes/$name
@@ -117,6 +123,28 @@ long)
         echo "fuzz $name: $total executions, $(stats "$work/logs/$name.log" | cut -d, -f2-), $kept inputs kept in fuzz/work/crashes/$name"
     done
     ;;
+coverage)
+    wanted=("$@")
+    build_targets -DAS400_FUZZ_COVERAGE=ON
+    work=$root/fuzz/work
+    profdata=$(command -v llvm-profdata-14 || command -v llvm-profdata)
+    llvmcov=$(command -v llvm-cov-14 || command -v llvm-cov)
+    mkdir -p "$work/coverage"
+    while read -r name seeds subjects; do
+        if ((${#wanted[@]})) && [[ ! " ${wanted[*]} " == *" $name "* ]]; then continue; fi
+        [ -d "$work/corpus/$name" ] || continue
+        raw=$work/coverage/$name.profraw
+        # Failed properties must not end the replay.
+        AS400_FUZZ_KEEP_GOING=$(mktemp -d) LLVM_PROFILE_FILE=$raw \
+            "$build/fuzz/$name" -runs=0 "$work/corpus/$name" "$seeds" >/dev/null 2>&1 || true
+        "$profdata" merge -sparse "$raw" -o "$work/coverage/$name.profdata"
+        files=()
+        for f in $subjects; do files+=("$root/$f"); done
+        echo "== $name ($(find "$work/corpus/$name" -type f | wc -l) inputs)"
+        "$llvmcov" report "$build/fuzz/$name" -instr-profile="$work/coverage/$name.profdata" \
+            "${files[@]}" | sed "s|$root/||"
+    done < <(targets)
+    ;;
 replay)
     name=${1:?target}
     shift
@@ -124,7 +152,7 @@ replay)
     "$build/fuzz/$name" "$@"
     ;;
 *)
-    echo "usage: $0 short [SECONDS] | long SECONDS [TARGET...] | replay TARGET FILE..." >&2
+    echo "usage: $0 short [SECONDS] | long SECONDS [TARGET...] | coverage [TARGET...] | replay TARGET FILE..." >&2
     exit 2
     ;;
 esac
