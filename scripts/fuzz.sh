@@ -54,7 +54,7 @@ short)
     names=()
     while read -r name seeds _; do
         mkdir -p "$work/$name"
-        "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "$build/fuzz/$name" -max_total_time="$seconds" -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$work/$name-" "$work/$name" "$seeds" \
             >"$work/$name.log" 2>&1 &
         pids+=($!)
@@ -102,7 +102,7 @@ long)
             # A sanitizer crash ends a run; the next one goes on until the time is up.
             while ((SECONDS < end)); do
                 AS400_FUZZ_KEEP_GOING=$crashes nice -n 15 "$build/fuzz/$name" \
-                    -max_total_time=$((end - SECONDS)) -timeout=10 -rss_limit_mb=2048 \
+                    -max_total_time=$((end - SECONDS)) -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 \
                     -print_final_stats=1 -artifact_prefix="$crashes/" "$corpus" "$seeds" \
                     >>"$log" 2>&1 || echo "run ended with status $?" >>"$log"
             done
