@@ -2,28 +2,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "ado/ADOQuery.h"
 #include "ado/ConnectionString.h"
 #include "ado/Errors.h"
 #include "ado/Odbc.h"
+#include "ado/TimedCall.h"
 
 namespace {
 
-// One connection attempt, shared between the caller and the thread that runs the driver's
-// connect. When the caller gives up waiting, the thread finishes the attempt on its own and
-// frees the handle; the environment stays alive through the shared pointer.
+// One connection attempt, owned together by the caller and the call that may outlive it.
 struct ConnectAttempt {
     std::shared_ptr<ado::OdbcHandle> environment;
     ado::OdbcHandle dbc;
     std::u16string connectionString;
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool abandoned = false;
+    int loginTimeout = 0;
     SQLRETURN rc = SQL_ERROR;
 };
 
@@ -32,29 +26,36 @@ void Wipe(std::u16string& s) {
     s.clear();
 }
 
-void RunAttempt(const std::shared_ptr<ConnectAttempt>& attempt) {
-    SQLRETURN rc = SQLDriverConnectW(attempt->dbc.Get(), nullptr, ado::W(attempt->connectionString),
-                                     SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    std::lock_guard lock(attempt->mutex);
-    Wipe(attempt->connectionString);
-    attempt->rc = rc;
-    attempt->finished = true;
-    if (attempt->abandoned) {
-        if (ado::Succeeded(rc)) SQLDisconnect(attempt->dbc.Get());
-        attempt->dbc.Reset();
-    }
-    attempt->done.notify_all();
+// The handle is allocated inside the timed call, not before it: with a driver registered at
+// Threading=3, unixODBC holds one lock for the whole process while an abandoned attempt waits
+// in that driver, and every allocation waits for it.
+void RunAttempt(ConnectAttempt& attempt) {
+    struct WipeAfter {
+        std::u16string& text;
+        ~WipeAfter() { Wipe(text); }
+    } wipe{attempt.connectionString};
+    attempt.dbc = ado::OdbcHandle(SQL_HANDLE_DBC, attempt.environment->Get());
+    if (attempt.loginTimeout > 0)
+        SQLSetConnectAttrW(attempt.dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(attempt.loginTimeout)),
+                           0);
+    attempt.rc = SQLDriverConnectW(attempt.dbc.Get(), nullptr, ado::W(attempt.connectionString),
+                                   SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
 }
 
 }  // namespace
 
 TADOConnection::TADOConnection() : environment_(std::make_unique<ado::OdbcEnvironment>()) {}
 
+// A query that outlives its connection is left closed and without one.
 TADOConnection::~TADOConnection() {
-    try {
-        SetConnected(false);
-    } catch (...) {
+    for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) {
+        try {
+            q->SetConnection(nullptr);
+        } catch (...) {
+        }
     }
+    connection_.reset();
 }
 
 bool TADOConnection::Connected() const { return connection_ != nullptr; }
@@ -72,28 +73,25 @@ void TADOConnection::SetConnected(bool value) {
 
     auto attempt = std::make_shared<ConnectAttempt>();
     attempt->environment = environment_->Shared();
-    attempt->dbc = ado::OdbcHandle(SQL_HANDLE_DBC, environment_->Get());
     attempt->connectionString = std::move(request.connectionString);
     Wipe(request.connectionString);
-    if (connectionTimeout_ > 0)
-        SQLSetConnectAttrW(attempt->dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
-                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connectionTimeout_)),
-                           0);
+    attempt->loginTimeout = connectionTimeout_;
 
-    // Some drivers ignore the login time-out and block on an unreachable host: the wait here
-    // is what bounds the open.
-    std::thread(RunAttempt, attempt).detach();
-    std::unique_lock lock(attempt->mutex);
-    auto finished = [&] { return attempt->finished; };
     if (connectionTimeout_ > 0) {
-        const auto limit =
-            std::chrono::seconds(connectionTimeout_) + std::chrono::milliseconds(500);
-        if (!attempt->done.wait_for(lock, limit, finished)) {
-            attempt->abandoned = true;
-            throw EDatabaseError("Login timeout expired.", "HYT00");
-        }
+        // Some drivers ignore the login time-out and block on an unreachable host: the wait
+        // here is what bounds the open. An attempt given up on disconnects once it returns.
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::seconds(connectionTimeout_) +
+                              std::chrono::milliseconds(500);
+        const bool inTime = ado::CallAbandoningAt(
+            deadline, [attempt] { RunAttempt(*attempt); },
+            [attempt] {
+                if (attempt->dbc && ado::Succeeded(attempt->rc)) SQLDisconnect(attempt->dbc.Get());
+                attempt->dbc.Reset();
+            });
+        if (!inTime) throw EDatabaseError("Login timeout expired.", "HYT00");
     } else {
-        attempt->done.wait(lock, finished);
+        RunAttempt(*attempt);
     }
     if (!ado::Succeeded(attempt->rc))
         throw ado::DiagnosticError(SQL_HANDLE_DBC, attempt->dbc.Get(), "Cannot connect",
@@ -101,7 +99,6 @@ void TADOConnection::SetConnected(bool value) {
 
     auto connection = std::make_unique<ado::OdbcConnection>(
         environment_->Shared(), std::move(attempt->dbc), std::move(request.secrets));
-    lock.unlock();
 
     std::u16string catalog = request.initialCatalog;
     if (!defaultDatabase_.empty()) catalog = defaultDatabase_;

@@ -50,7 +50,8 @@ public:
     // The open ODBC connection; null while closed.
     ado::OdbcConnection* Handle() const { return connection_.get(); }
 
-    // Used by TADOQuery.
+    // Used by TADOQuery. Destroying the connection closes its queries and sets their
+    // Connection to null.
     void RegisterQuery(TADOQuery* query);
     void UnregisterQuery(TADOQuery* query);
 

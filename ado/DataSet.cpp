@@ -13,6 +13,13 @@ TDataSet::~TDataSet() {
     for (TDataSource* s : std::vector<TDataSource*>(sources_)) s->SetDataSet(nullptr);
 }
 
+void TDataSet::AddDataSource(TDataSource* source) {
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+        sources_.push_back(source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source) { std::erase(sources_, source); }
+
 void TDataSet::SetActive(bool value) {
     if (value == Active()) return;
     if (value) {

@@ -82,6 +82,10 @@ class TDataSet {
     TValue CurrentValue(int field) const;
     void SetFieldValue(int field, TValue value);
 
+    // Used by TDataSource: the data sources whose links hear of this dataset's changes.
+    void AddDataSource(TDataSource* source);
+    void RemoveDataSource(TDataSource* source);
+
   protected:
     // Builds the fields and the snapshot of a new result; throws on failure.
     virtual void InternalOpen() = 0;
@@ -92,7 +96,6 @@ class TDataSet {
     void SetResult(std::vector<TFieldDef> defs, std::unique_ptr<TSnapshot> snapshot);
 
   private:
-    friend class TDataSource;
     enum class Event { ActiveChanged, DataSetChanged, Scrolled, RecordChanged, StateChanged };
     void Notify(Event e, int info = 0, TField* field = nullptr);
     void UpdateDataLinks();

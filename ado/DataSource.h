@@ -4,12 +4,25 @@
 
 #include "ado/DataSet.h"
 
+class TDataSource;
 class TField;
 
-// A view's connection to a data source. The dataset calls these on every change.
+// A view's connection to a data source. The dataset calls these on every change. Either of the
+// two may go first: a link leaves its data source when destroyed, and a data source that goes
+// leaves its links without one and tells them (DataSourceChanged).
 class TDataLink {
   public:
-    virtual ~TDataLink() = default;
+    TDataLink() = default;
+    TDataLink(const TDataLink&) = delete;
+    TDataLink& operator=(const TDataLink&) = delete;
+    virtual ~TDataLink();
+
+    TDataSource* DataSource() const { return dataSource_; }
+    // Leaves the data source it was with and joins source (null: none).
+    void SetDataSource(TDataSource* source);
+
+    // The link left its data source or joined another, also because the data source went.
+    virtual void DataSourceChanged() {}
     // The dataset opened or closed: fields and records are new.
     virtual void ActiveChanged() {}
     // Records were added, removed or rewritten; redraw all.
@@ -22,6 +35,9 @@ class TDataLink {
     virtual void EditingChanged() {}
     // Write pending editor text into the fields (before a post or a move).
     virtual void UpdateData() {}
+
+  private:
+    TDataSource* dataSource_ = nullptr;
 };
 
 class TDataSource {
@@ -43,6 +59,7 @@ class TDataSource {
     // be changed. Returns whether the dataset is then editing or inserting.
     bool Edit();
 
+    // The same as link->SetDataSource(this), and null.
     void AddLink(TDataLink* link);
     void RemoveLink(TDataLink* link);
     const std::vector<TDataLink*>& Links() const { return links_; }

@@ -1,58 +1,16 @@
 #include "ado/OdbcFetch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <mutex>
-#include <thread>
 
+#include "ado/TimedCall.h"
 #include "text/Cp950.h"
 
 namespace ado {
 
 namespace {
-
-// Cancels a statement from a second thread once its time is up, for drivers that ignore
-// SQL_ATTR_QUERY_TIMEOUT.
-class CancelWatchdog {
-  public:
-    CancelWatchdog(SQLHSTMT stmt, int seconds) {
-        if (seconds <= 0) return;
-        // A little grace so that a driver that honours the time-out reports it itself.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) +
-                              std::chrono::milliseconds(250);
-        thread_ = std::thread([this, stmt, deadline] {
-            std::unique_lock lock(mutex_);
-            if (cv_.wait_until(lock, deadline, [this] { return stop_; })) return;
-            fired_ = true;
-            SQLCancel(stmt);
-        });
-    }
-    ~CancelWatchdog() { Stop(); }
-    CancelWatchdog(const CancelWatchdog&) = delete;
-    CancelWatchdog& operator=(const CancelWatchdog&) = delete;
-
-    void Stop() noexcept {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        thread_.join();
-    }
-    bool Fired() const { return fired_; }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stop_ = false;
-    std::atomic<bool> fired_{false};
-    std::thread thread_;
-};
 
 std::u16string ColAttrText(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMALLINT field) {
     SQLWCHAR buffer[512] = {};
@@ -327,17 +285,29 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     const SQLUINTEGER getData = connection.InfoUInt(SQL_GETDATA_EXTENSIONS);
     const bool blockGetData = (getData & SQL_GD_BLOCK) != 0;
 
-    CancelWatchdog watchdog(stmt.Get(), timeoutSeconds);
-    SQLRETURN rc = SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
+    // The execution and the first fetch (where some drivers run the statement) are cancelled
+    // at the time-out, with a little grace so that a driver that honours it reports it itself.
+    const Deadline deadline = std::chrono::steady_clock::now() +
+                              std::chrono::seconds(timeoutSeconds) + std::chrono::milliseconds(250);
+    bool cancelled = false;
+    auto timed = [&](const std::function<void()>& call) {
+        if (timeoutSeconds <= 0) {
+            call();
+            return;
+        }
+        if (!CallCancellingAt(deadline, call, [&] { SQLCancel(stmt.Get()); })) cancelled = true;
+    };
+
+    SQLRETURN rc = SQL_ERROR;
+    timed([&] { rc = SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS); });
     if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-        watchdog.Stop();
-        if (watchdog.Fired()) FailTimedOut(stmt);
+        if (cancelled) FailTimedOut(stmt);
         stmt.Fail("");
     }
     SQLSMALLINT columnCount = 0;
     rc = SQLNumResultCols(stmt.Get(), &columnCount);
     // A cancel that came just after the statement ended closes its cursor instead.
-    if ((!Succeeded(rc) || columnCount <= 0) && watchdog.Fired()) FailTimedOut(stmt);
+    if ((!Succeeded(rc) || columnCount <= 0) && cancelled) FailTimedOut(stmt);
     stmt.Check(rc, "SQLNumResultCols");
     if (columnCount <= 0)
         throw EDatabaseError("The statement did not return a result set.", "07005");
@@ -437,11 +407,12 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     std::string longBytes;
     bool first = true;
     for (;;) {
-        rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0);
         if (first) {
-            watchdog.Stop();
+            timed([&] { rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0); });
             first = false;
-            if (!Succeeded(rc) && rc != SQL_NO_DATA && watchdog.Fired()) FailTimedOut(stmt);
+            if (!Succeeded(rc) && rc != SQL_NO_DATA && cancelled) FailTimedOut(stmt);
+        } else {
+            rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0);
         }
         if (rc == SQL_NO_DATA) break;
         if (!Succeeded(rc)) stmt.Fail("SQLFetch");

@@ -29,9 +29,10 @@ std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
 // zero; overflow when it does not fit or is no number ("NaN").
 TBcd ParseDecimalText(const char* text, size_t length);
 
-// Runs sql as a text command on connection. timeoutSeconds > 0 limits execution (the driver's
-// query time-out, and a cancel from a watchdog where the driver ignores it). Throws
-// EDatabaseError when the statement fails, times out or yields no result set.
+// Runs sql as a text command on connection. timeoutSeconds > 0 limits the execution and the
+// first fetch (the driver's query time-out, and a cancel for drivers that ignore it); the rest
+// of the fetch has no limit. Throws EDatabaseError when the statement fails, times out or
+// yields no result set.
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
                               int timeoutSeconds);
 

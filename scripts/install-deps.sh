@@ -5,7 +5,7 @@ packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libicu-dev
-    unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
+    unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
     postgresql-15 postgresql-client-15 sqlite3
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-noto-cjk openbox

@@ -160,6 +160,8 @@ class TDBGrid::Link : public TDataLink {
     void RecordChanged(TField*) override { grid_->LinkRecordChanged(); }
     void EditingChanged() override { grid_->LinkRecordsChanged(); }
     void UpdateData() override { grid_->WriteEditor(); }
+    // Also when the data source goes before the grid: the grid then shows nothing.
+    void DataSourceChanged() override { grid_->SetDataSource(DataSource()); }
 
   private:
     TDBGrid* grid_;
@@ -263,15 +265,13 @@ TDBGrid::TDBGrid(QWidget* parent)
     UpdateScrollBarPolicy();
 }
 
-TDBGrid::~TDBGrid() {
-    if (dataSource_ != nullptr) dataSource_->RemoveLink(link_.get());
-}
+// The link leaves the data source before the view goes.
+TDBGrid::~TDBGrid() { link_.reset(); }
 
 void TDBGrid::SetDataSource(TDataSource* dataSource) {
     if (dataSource == dataSource_) return;
-    if (dataSource_ != nullptr) dataSource_->RemoveLink(link_.get());
     dataSource_ = dataSource;
-    if (dataSource_ != nullptr) dataSource_->AddLink(link_.get());
+    link_->SetDataSource(dataSource_);
     model_->SetDataSource(dataSource_);
     LinkActiveChanged();
 }

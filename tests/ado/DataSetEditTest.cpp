@@ -13,6 +13,7 @@
 #include "ado/Errors.h"
 #include "ado/MemoryDataSet.h"
 #include "ado/RowWriter.h"
+#include "tests/support/FieldDefs.h"
 #include "text/Cp950.h"
 
 namespace {
@@ -92,14 +93,6 @@ class PendingLink : public TDataLink {
     std::u16string pending_;
     bool has_ = false;
 };
-
-TFieldDef Def(const char16_t* name, TFieldType t, int size = 0) {
-    TFieldDef d;
-    d.Name = name;
-    d.DataType = t;
-    d.Size = size;
-    return d;
-}
 
 struct Fixture {
     TMemoryDataSet ds;

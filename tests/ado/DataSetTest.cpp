@@ -2,16 +2,9 @@
 
 #include "ado/DataSource.h"
 #include "ado/MemoryDataSet.h"
+#include "tests/support/FieldDefs.h"
 
 namespace {
-
-TFieldDef Def(const char16_t* name, TFieldType t, int size = 0) {
-    TFieldDef d;
-    d.Name = name;
-    d.DataType = t;
-    d.Size = size;
-    return d;
-}
 
 TEST(DataSet, OpensOnFirstRowAndNavigates) {
     TMemoryDataSet ds;

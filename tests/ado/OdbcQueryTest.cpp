@@ -1,8 +1,5 @@
 // The data-access components on the real test databases (scripts/testdb.sh).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +14,7 @@
 #include "ado/DataSource.h"
 #include "ado/Errors.h"
 #include "tests/ado/DbTestEnv.h"
+#include "tests/support/SilentListener.h"
 #include "ui/TestSequence.h"
 
 namespace {
@@ -315,29 +313,6 @@ TEST_P(Db, StatementPastTheCommandTimeoutFails) {
     EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{1}));
 }
 
-// A listener that accepts connections in the kernel and never answers.
-class SilentListener {
-  public:
-    SilentListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd_, 16) != 0)
-            throw std::runtime_error("listen");
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentListener() { close(fd_); }
-    int Port() const { return port_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     const Backend pg = dbtest::Postgres();
     SKIP_UNLESS_AVAILABLE(pg);
@@ -375,7 +350,8 @@ TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     }
     fs::copy_file(original / "as400-providers.ini", dir / "as400-providers.ini",
                   fs::copy_options::overwrite_existing);
-    // After an abandoned attempt the driver manager still serves new connections at once.
+    // After an abandoned attempt the driver manager still serves new connections at once (a
+    // driver registered with Threading=3 holds it up: TimedCallTest.cpp).
     TADOConnection c;
     c.SetConnectionString(AnsiToWide(pg.OdbcText()));
     const auto start = Clock::now();

@@ -13,6 +13,7 @@
 #include "ado/Field.h"
 #include "ado/MemoryDataSet.h"
 #include "ado/RowWriter.h"
+#include "tests/support/FieldDefs.h"
 #include "vcl/DBGrid.h"
 
 // Catches what an event handler throws, as the program's message loop does.
@@ -36,17 +37,6 @@ inline QFont DesignFont() {
     QFont f(QStringLiteral("Noto Sans CJK TC"));
     f.setPixelSize(11);
     return f;
-}
-
-inline TFieldDef Def(const char16_t* name, TFieldType type, int size = 0, int precision = 0,
-                     int scale = 0) {
-    TFieldDef d;
-    d.Name = name;
-    d.DataType = type;
-    d.Size = size;
-    d.Precision = precision;
-    d.Scale = scale;
-    return d;
 }
 
 // Records each write and answers with the row as written; fails on demand.
