@@ -5,6 +5,8 @@
 //   - Every UPDATE and DELETE has a WHERE, compares only what can be compared exactly, and
 //     includes the key where the key locates the row; a change that nothing can locate is
 //     refused with EDatabaseError, and only then.
+//   - The row read back after a write is found by its key alone, the key bound to the row's
+//     values; only where the key holds exact values.
 //   - Identifiers read back as the column names, whatever they hold.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -359,20 +361,59 @@ void CheckInsert(const Case& c) {
     FUZZ_CHECK(r.AtEnd() && st.Params.size() == cols.size(), detail);
 }
 
+// The row read back by its key: every column of the table, the key bound to the row's values.
+void CheckSelectRow(const Case& c) {
+    const TSqlStatement st = BuildSelectRowStatement(c.target, c.fields, c.values);
+    const std::string detail = Describe(c, st);
+    bool keyHeld = !c.target.KeyFields.empty();
+    for (int k : c.target.KeyFields) {
+        const auto i = static_cast<size_t>(k);
+        keyHeld =
+            keyHeld && Comparable(c.fields[i], c.target, c.values[i]) && !IsNullValue(c.values[i]);
+    }
+    FUZZ_CHECK(st.Sql.empty() != keyHeld,
+               detail + "\nthe key " + (keyHeld ? "locates the row" : "cannot locate it"));
+    if (st.Sql.empty()) return;
+    Reader r(st.Sql, c.target.Quote, detail);
+    r.Expect(u"SELECT ");
+    bool first = true;
+    for (const TFieldDef& d : c.fields) {
+        if (!Belongs(d, c.target)) continue;
+        if (!first) r.Expect(u", ");
+        first = false;
+        FUZZ_CHECK(r.Identifier() == d.BaseColumn, detail);
+    }
+    r.Expect(u" FROM ");
+    ReadTable(r, c.target);
+    for (size_t k = 0; k < c.target.KeyFields.size(); ++k) {
+        r.Expect(k == 0 ? u" WHERE " : u" AND ");
+        const auto i = static_cast<size_t>(c.target.KeyFields[k]);
+        FUZZ_CHECK(r.Identifier() == c.fields[i].BaseColumn, detail);
+        r.Expect(u" = ?");
+        FUZZ_CHECK(k < st.Params.size() && st.Params[k].Field == static_cast<int>(i) &&
+                       SameValue(st.Params[k].Value, c.values[i]),
+                   detail + "\nkey " + std::to_string(k) + " binds another value");
+    }
+    FUZZ_CHECK(r.AtEnd() && st.Params.size() == c.target.KeyFields.size(), detail);
+}
+
 }  // namespace
 
 void fuzz::TestOne(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const Case c = SomeCase(in);
-    switch (in.ConsumeIntegralInRange(0, 2)) {
+    switch (in.ConsumeIntegralInRange(0, 3)) {
         case 0:
             CheckUpdate(c);
             break;
         case 1:
             CheckDelete(c);
             break;
-        default:
+        case 2:
             CheckInsert(c);
+            break;
+        default:
+            CheckSelectRow(c);
             break;
     }
 }
