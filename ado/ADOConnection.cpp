@@ -39,8 +39,7 @@ void RunAttempt(ConnectAttempt& attempt) {
         SQLSetConnectAttrW(attempt.dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(attempt.loginTimeout)),
                            0);
-    attempt.rc = SQLDriverConnectW(attempt.dbc.Get(), nullptr, ado::W(attempt.connectionString),
-                                   SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    attempt.rc = ado::DriverConnect(attempt.dbc.Get(), attempt.connectionString);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "ado/ConnectionString.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "ado/Errors.h"
 #include "text/Cp950.h"
+#include "text/OleDbConnectionString.h"
 
 // The driver manager's own notion of its system directory (libodbcinst; not in a public header).
 extern "C" char* odbcinst_system_file_path(char* buffer);
@@ -66,58 +69,10 @@ bool ConnectionProperties::Has(const std::u16string& key) const {
 }
 
 ConnectionProperties ParseConnectionString(const std::u16string& s) {
+    text::OleDbParse<std::u16string> parsed = text::ParseOleDbConnectionString(s);
+    if (parsed.errorAt) Malformed(*parsed.errorAt);
     ConnectionProperties props;
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        // Key, up to a single '='; "==" is a literal '='.
-        while (i < n && (IsSpace(s[i]) || s[i] == u';')) ++i;
-        if (i >= n) break;
-        const size_t keyStart = i;
-        std::u16string key;
-        for (;;) {
-            if (i >= n || s[i] == u';') Malformed(keyStart);
-            if (s[i] == u'=') {
-                if (i + 1 < n && s[i + 1] == u'=') {
-                    key += u'=';
-                    i += 2;
-                    continue;
-                }
-                break;
-            }
-            key += s[i++];
-        }
-        key = Trimmed(key);
-        if (key.empty()) Malformed(keyStart);
-        ++i;  // '='
-        while (i < n && IsSpace(s[i])) ++i;
-        std::u16string value;
-        if (i < n && (s[i] == u'"' || s[i] == u'\'')) {
-            const char16_t quote = s[i];
-            const size_t valueStart = i++;
-            for (;;) {
-                if (i >= n) Malformed(valueStart);
-                if (s[i] == quote) {
-                    if (i + 1 < n && s[i + 1] == quote) {
-                        value += quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += s[i++];
-            }
-            while (i < n && IsSpace(s[i])) ++i;
-            if (i < n && s[i] != u';') Malformed(i);
-        } else {
-            const size_t valueStart = i;
-            while (i < n && s[i] != u';') ++i;
-            value = Trimmed(s.substr(valueStart, i - valueStart));
-        }
-        props.Set(std::move(key), std::move(value));
-        if (i < n) ++i;  // ';'
-    }
+    for (auto& pair : parsed.pairs) props.Set(std::move(pair.key), std::move(pair.value));
     return props;
 }
 
@@ -132,13 +87,77 @@ std::u16string BracedOdbcValue(const std::u16string& value) {
 }
 
 std::u16string OdbcValueText(const std::u16string& value) {
-    const bool needsBraces = value.find_first_of(u";{}=") != std::u16string::npos ||
+    const bool needsBraces = value.find_first_of(u";{}") != std::u16string::npos ||
                              (!value.empty() && (IsSpace(value.front()) || IsSpace(value.back())));
     return needsBraces ? BracedOdbcValue(value) : value;
 }
 
-std::u16string ExpandOdbcTemplate(const std::u16string& templ, const std::u16string& dataSource,
-                                  const std::u16string& user, const std::u16string& password) {
+OdbcAttributes DriverManagerAttributes(const std::string& textIn) {
+    // The driver manager reads a C string.
+    const std::string s = textIn.substr(0, textIn.find('\0'));
+    auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    auto equalsIgnoringCase = [](const std::string& a, const char* b) {
+        const std::string_view v(b);
+        return a.size() == v.size() &&
+               std::equal(a.begin(), a.end(), v.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    OdbcAttributes out;
+    bool gotDsn = false, gotDriver = false;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (isSpace(s[i]) || s[i] == ';')) ++i;
+        const size_t eq = s.find('=', i);
+        if (i >= s.size() || eq == std::string::npos) break;  // a last piece without "=" ends it
+        std::string keyword = s.substr(i, eq - i);
+        std::string value;
+        i = eq + 1;
+        if (i < s.size() && s[i] == '{') {
+            // To the first "}" not doubled; the closing brace is consumed, nothing after it.
+            for (++i; i < s.size() && (s[i] != '}' || (i + 1 < s.size() && s[i + 1] == '}')); ++i) {
+                value += s[i];
+                if (s[i] == '}') ++i;
+            }
+            if (i < s.size()) ++i;
+        } else {
+            const size_t end = std::min(s.find(';', i), s.size());
+            value = s.substr(i, end - i);
+            i = end;
+        }
+        const bool isDsn = equalsIgnoringCase(keyword, "DSN");
+        const bool isDriver =
+            equalsIgnoringCase(keyword, "DRIVER") || equalsIgnoringCase(keyword, "FILEDSN");
+        if ((isDsn && gotDriver) || (isDriver && gotDsn)) continue;
+        gotDsn = gotDsn || isDsn;
+        gotDriver = gotDriver || isDriver;
+        auto same = std::find_if(out.begin(), out.end(), [&](const auto& a) {
+            return a.first.size() == keyword.size() &&
+                   std::equal(a.first.begin(), a.first.end(), keyword.begin(), [](char x, char y) {
+                       return std::tolower(static_cast<unsigned char>(x)) ==
+                              std::tolower(static_cast<unsigned char>(y));
+                   });
+        });
+        if (same != out.end())
+            same->second = std::move(value);
+        else
+            out.emplace_back(std::move(keyword), std::move(value));
+    }
+    return out;
+}
+
+namespace {
+
+struct Expansion {
+    std::u16string text;
+    OdbcAttributes meant;  // what the driver manager must read from text
+};
+
+Expansion Expand(const std::u16string& templ, const std::u16string& dataSource,
+                 const std::u16string& user, const std::u16string& password) {
     // Split on ';' outside braces; the template itself is trusted text.
     std::vector<std::u16string> segments;
     std::u16string current;
@@ -165,29 +184,60 @@ std::u16string ExpandOdbcTemplate(const std::u16string& templ, const std::u16str
                  {u"%USER%", &user, true, false},
                  {u"%PASSWORD%", &password, true, true}};
 
-    std::u16string out;
-    for (std::u16string seg : segments) {
+    Expansion out;
+    for (const std::u16string& seg : segments) {
         if (Trimmed(seg).empty()) continue;
         // One pass: a value that holds a slot's name is not filled in again.
         bool drop = false;
-        std::u16string filled;
+        std::u16string filled, meant;
         for (size_t pos = 0; pos < seg.size();) {
             const auto* hit = std::find_if(std::begin(slots), std::end(slots), [&](const auto& s) {
                 return seg.compare(pos, std::char_traits<char16_t>::length(s.slot), s.slot) == 0;
             });
             if (hit == std::end(slots)) {
+                meant += seg[pos];
                 filled += seg[pos++];
                 continue;
             }
             if (hit->optional && hit->value->empty()) drop = true;
             filled += hit->braced ? BracedOdbcValue(*hit->value) : OdbcValueText(*hit->value);
+            meant += *hit->value;
             pos += std::char_traits<char16_t>::length(hit->slot);
         }
         if (drop) continue;
-        if (!out.empty()) out += u';';
-        out += filled;
+        if (!out.text.empty()) out.text += u';';
+        out.text += filled;
+        // A segment with slots means its raw values; one without, what the template says.
+        OdbcAttributes read = DriverManagerAttributes(text::Utf16ToUtf8(seg));
+        if (meant != seg && !read.empty()) {
+            const size_t eq = seg.find(u'=');
+            read = {{read.front().first, text::Utf16ToUtf8(meant.substr(eq + 1))}};
+        }
+        out.meant.insert(out.meant.end(), read.begin(), read.end());
     }
     return out;
+}
+
+// True when text is well-formed UTF-16 without NUL, so its UTF-8 form says the same.
+bool PassableToDriverManager(const std::u16string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c == u'\0') return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::u16string ExpandOdbcTemplate(const std::u16string& templ, const std::u16string& dataSource,
+                                  const std::u16string& user, const std::u16string& password) {
+    return Expand(templ, dataSource, user, password).text;
 }
 
 namespace {
@@ -261,8 +311,19 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
         throw EDatabaseError("Provider cannot be found. It may not be properly installed.",
                              "IM002");
     }
-    request.connectionString =
-        ExpandOdbcTemplate(templ, props.Get(u"Data Source"), props.Get(u"User ID"), password);
+    Expansion expansion = Expand(templ, props.Get(u"Data Source"), props.Get(u"User ID"), password);
+    if (!PassableToDriverManager(expansion.text))
+        throw EDatabaseError(
+            "A connection value holds a NUL or an incomplete character, which the driver "
+            "manager cannot be given.",
+            "HY024");
+    if (DriverManagerAttributes(text::Utf16ToUtf8(expansion.text)) != expansion.meant)
+        throw EDatabaseError(
+            "The driver manager would read the connection values otherwise than they were "
+            "given.",
+            "HY024");
+    request.connectionString = std::move(expansion.text);
+    request.attributes = std::move(expansion.meant);
     request.initialCatalog = props.Get(u"Initial Catalog");
     return request;
 }

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ado {
@@ -31,9 +32,21 @@ ConnectionProperties ParseConnectionString(const std::u16string& text);
 std::u16string BracedOdbcValue(const std::u16string& value);
 
 // A value as it goes after "KEY=": braced where it holds a character that could end or open a
-// value (";", "{", "}", "=") or has blanks at an end; plain otherwise, because drivers take
-// braces literally in most keywords (psqlODBC and sqliteodbc strip them only from PWD).
+// value (";", "{", "}") or has blanks at an end; plain otherwise, because drivers take braces
+// literally in most keywords (psqlODBC and sqliteodbc strip them only from PWD). An "=" inside
+// a value ends nothing: the keyword ends at the first one.
 std::u16string OdbcValueText(const std::u16string& value);
+
+// Keyword and value pairs of a narrow ODBC connection string, in order.
+using OdbcAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// What unixODBC's driver manager reads from a narrow connection string to choose the data
+// source or driver: its text up to the first NUL; a keyword runs from the first character that is
+// neither blank nor ";" to the first "="; a value in braces runs to the first "}" that is not
+// doubled ("}}" reads as "}"), any other value to the next ";"; a keyword that repeats (in any
+// case) keeps its first place and takes the later value; DSN after DRIVER or FILEDSN is ignored,
+// and they after DSN.
+OdbcAttributes DriverManagerAttributes(const std::string& text);
 
 // Fills the %DATASOURCE% (alias %HOST%), %USER% and %PASSWORD% slots of an ODBC
 // connection-string template; the password always braced, the others by OdbcValueText. A
@@ -46,14 +59,16 @@ std::u16string ExpandOdbcTemplate(const std::u16string& templ, const std::u16str
 std::map<std::u16string, std::u16string> ParseProviderFile(const std::string& text);
 
 struct OdbcConnectRequest {
-    std::u16string connectionString;   // for SQLDriverConnectW
+    std::u16string connectionString;   // for DriverConnect
+    OdbcAttributes attributes;         // what the driver manager reads from it, as UTF-8
     std::u16string initialCatalog;     // set as current catalog after connecting, when not empty
     std::vector<std::string> secrets;  // never to appear in a message
 };
 
 // Resolves the provider of an OLE DB connection string (its "Provider" key, else
 // defaultProvider) against the built-in table overridden by registrations, and builds the ODBC
-// connection string. Throws EDatabaseError for a malformed string or an unknown provider.
+// connection string. Throws EDatabaseError for a malformed string, an unknown provider, or
+// values that the driver manager would not read back as given (a NUL among them).
 OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
                                      const std::u16string& defaultProvider,
                                      const std::map<std::u16string, std::u16string>& registered);

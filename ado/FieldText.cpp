@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "ado/Errors.h"
 #include "ado/Field.h"
@@ -10,21 +13,56 @@
 
 namespace {
 
-std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-std::u16string Number(long long v, int minDigits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*lld", minDigits, v);
-    return Ascii(buf);
+// The session's digit for d (0-9), as UTF-16.
+void AppendDigit(std::u16string& out, unsigned d) {
+    const char32_t c = FormatSettings.ZeroDigit + d;
+    if (c < 0x10000) {
+        out += static_cast<char16_t>(c);
+    } else {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
 }
 
-// Expands a QLocale-style pattern; unknown letters are copied.
-// fractionNanos, where non-zero and the pattern shows no milliseconds, follows the seconds in full
-// (as the editor's text must hold it).
-// fullYear writes every year with four digits (a two-digit year does not read back).
+// ASCII text of a number, its digits in the session's digits and "." as the decimal separator.
+std::u16string Localized(std::string_view ascii) {
+    std::u16string out;
+    for (char c : ascii) {
+        if (c >= '0' && c <= '9')
+            AppendDigit(out, static_cast<unsigned>(c - '0'));
+        else if (c == '.')
+            out += FormatSettings.DecimalSeparator;
+        else
+            out += static_cast<char16_t>(c);
+    }
+    return out;
+}
+
+std::string Decimal(uint64_t v) {
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+std::u16string Number(long long v, int minDigits) {
+    std::string digits = Decimal(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    if (digits.size() < static_cast<size_t>(minDigits))
+        digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
+    return Localized((v < 0 ? "-" : "") + digits);
+}
+
+// Nanoseconds as the digits after the decimal separator, without trailing zeros.
+std::string FractionDigits(uint32_t nanos, int places) {
+    std::string f = Decimal(nanos);
+    f.insert(0, static_cast<size_t>(places) - std::min(f.size(), static_cast<size_t>(places)), '0');
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    return f;
+}
+
+// Expands a QLocale-style pattern; unknown letters are copied. Years always show four digits,
+// so that every shown date reads back as the same date. Fractions of a second, where non-zero
+// and the pattern shows no milliseconds, follow the seconds in full.
 std::u16string FormatPattern(const std::u16string& pattern, int year, int month, int day, int hour,
-                             int minute, int second, int millis, uint32_t fractionNanos = 0,
-                             bool fullYear = false) {
+                             int minute, int second, uint32_t fractionNanos = 0) {
     std::u16string out;
     const bool hasMillis = pattern.find(u'z') != std::u16string::npos;
     bool hasAmPm =
@@ -46,7 +84,7 @@ std::u16string FormatPattern(const std::u16string& pattern, int year, int month,
         }
         switch (c) {
             case u'y':
-                out += n >= 4 || fullYear ? Number(year, 4) : Number(year % 100, 2);
+                out += Number(year, 4);
                 break;
             case u'M':
                 out += Number(month, n >= 2 ? 2 : 1);
@@ -67,17 +105,11 @@ std::u16string FormatPattern(const std::u16string& pattern, int year, int month,
                 break;
             case u's':
                 out += Number(second, n >= 2 ? 2 : 1);
-                if (fractionNanos != 0 && !hasMillis) {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "%09u", static_cast<unsigned>(fractionNanos));
-                    std::string f(buf);
-                    while (f.back() == '0') f.pop_back();
-                    out += FormatSettings.DecimalSeparator;
-                    out += Ascii(f);
-                }
+                if (fractionNanos != 0 && !hasMillis)
+                    out += Localized("." + FractionDigits(fractionNanos, 9));
                 break;
             case u'z':
-                out += Number(millis, n >= 3 ? 3 : 1);
+                out += Number(fractionNanos / 1000000, n >= 3 ? 3 : 1);
                 break;
             case u'A':
             case u'a':
@@ -101,65 +133,75 @@ std::u16string FormatBcd(const TBcd& v) {
     if (v.overflow) return u"BCD overflow";
     uint64_t mag =
         v.scaled < 0 ? 0 - static_cast<uint64_t>(v.scaled) : static_cast<uint64_t>(v.scaled);
-    std::u16string out = Ascii(std::to_string(mag / 10000));
-    unsigned frac = static_cast<unsigned>(mag % 10000);
-    if (frac != 0) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04u", frac);
-        std::string f(buf);
-        while (!f.empty() && f.back() == '0') f.pop_back();
-        out += FormatSettings.DecimalSeparator;
-        out += Ascii(f);
-    }
-    if (v.scaled < 0) out.insert(out.begin(), u'-');
-    return out;
+    std::string out = Decimal(mag / 10000);
+    const std::string frac = FractionDigits(static_cast<uint32_t>(mag % 10000), 4);
+    if (!frac.empty()) out += "." + frac;
+    if (v.scaled < 0) out.insert(out.begin(), '-');
+    return Localized(out);
 }
 
-// Shown with 15 significant digits; for editing, the shortest text that reads back the same.
-std::u16string FormatFloat(double d, bool editing) {
+// The shortest text that reads back as the same double: positional from 0.00001 up to 15
+// integer digits, else scientific ("1E20", "-2.5E-7"); not-a-number and the infinities by name.
+std::u16string FormatFloat(double d) {
+    if (std::isnan(d)) return u"NAN";
+    if (std::isinf(d)) return d < 0 ? u"-INF" : u"INF";
     char buf[64];
-    if (editing) {
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, d);
-        *(ec == std::errc() ? end : buf) = '\0';
+    // "-d.ddde+xx", shortest round trip
+    const char* end = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific).ptr;
+    const std::string_view sci(buf, static_cast<size_t>(end - buf));
+    const size_t e = sci.find('e');
+    const bool negative = sci[0] == '-';
+    std::string digits;
+    for (char c : sci.substr(0, e))
+        if (c >= '0' && c <= '9') digits += c;
+    int exp = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp);
+    std::string out = negative ? "-" : "";
+    if (exp >= -5 && exp < 15) {
+        if (exp < 0) {
+            out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+        } else {
+            const size_t whole = static_cast<size_t>(exp) + 1;
+            if (digits.size() < whole) digits.append(whole - digits.size(), '0');
+            out += digits.substr(0, whole);
+            if (digits.size() > whole) out += "." + digits.substr(whole);
+        }
     } else {
-        std::snprintf(buf, sizeof buf, "%.15G", d);
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::to_string(exp);
     }
-    std::u16string out = Ascii(buf);
-    for (auto& c : out)
-        if (c == u'.') c = FormatSettings.DecimalSeparator;
-    return out;
+    return Localized(out);
 }
 
-// The text of a value; for editing, with nothing left out that parsing needs to give it back.
-std::u16string ValueText(const TValue& value, bool editing) {
+// The one text of a value, for the cell and for its editor alike: it holds everything that
+// parsing needs to give the value back.
+std::u16string ValueText(const TValue& value) {
     struct Visitor {
-        bool editing;
         std::u16string operator()(std::monostate) const { return {}; }
-        std::u16string operator()(int64_t v) const { return Ascii(std::to_string(v)); }
-        std::u16string operator()(double v) const { return FormatFloat(v, editing); }
+        std::u16string operator()(int64_t v) const { return Number(v, 1); }
+        std::u16string operator()(double v) const { return FormatFloat(v); }
         std::u16string operator()(bool v) const {
             return v ? FormatSettings.TrueString : FormatSettings.FalseString;
         }
         std::u16string operator()(const TBcd& v) const { return FormatBcd(v); }
         std::u16string operator()(const TDate& v) const {
-            return FormatPattern(FormatSettings.ShortDateFormat, v.year, v.month, v.day, 0, 0, 0, 0,
-                                 0, editing);
+            return FormatPattern(FormatSettings.ShortDateFormat, v.year, v.month, v.day, 0, 0, 0);
         }
         std::u16string operator()(const TTime& v) const {
-            return FormatPattern(FormatSettings.LongTimeFormat, 0, 1, 1, v.hour, v.minute, v.second,
-                                 0);
+            return FormatPattern(FormatSettings.LongTimeFormat, 0, 1, 1, v.hour, v.minute,
+                                 v.second);
         }
         std::u16string operator()(const TTimeStamp& v) const {
-            return FormatPattern(FormatSettings.ShortDateFormat, v.year, v.month, v.day, 0, 0, 0, 0,
-                                 0, editing) +
+            return FormatPattern(FormatSettings.ShortDateFormat, v.year, v.month, v.day, 0, 0, 0) +
                    u" " +
                    FormatPattern(FormatSettings.LongTimeFormat, 0, 1, 1, v.hour, v.minute, v.second,
-                                 static_cast<int>(v.fraction / 1000000), editing ? v.fraction : 0);
+                                 v.fraction);
         }
         std::u16string operator()(const std::u16string& v) const { return v; }
         std::u16string operator()(const TBytes&) const { return {}; }
     };
-    return std::visit(Visitor{editing}, value);
+    return std::visit(Visitor{}, value);
 }
 
 }  // namespace
@@ -172,30 +214,45 @@ std::u16string FormatFieldValue(const TFieldDef& def, const TValue& value) {
                 if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
         return u"(" + name + u")";
     }
-    return ValueText(value, false);
+    return ValueText(value);
 }
 
 std::u16string FieldEditText(const TFieldDef& def, const TValue& value) {
     (void)def;
-    return ValueText(value, true);
+    return ValueText(value);
 }
 
 namespace {
 
 std::string Utf8(const std::u16string& s) { return text::Utf16ToUtf8(s); }
 
-[[noreturn]] void Invalid(const TFieldDef& def, const std::u16string& text, const char* what) {
-    throw EDatabaseError("'" + Utf8(text) + "' is not a valid " + what + " value for field '" +
-                         Utf8(def.Name) + "'");
+// A text that a parser refuses; ParseFieldText words the message with the text as typed.
+struct BadText {
+    const char* what;  // the kind's name, or null for a value out of range
+    std::string low, high;
+};
+
+[[noreturn]] void Invalid(const TFieldDef&, const std::u16string&, const char* what) {
+    throw BadText{what, {}, {}};
 }
 
-[[noreturn]] void OutOfRange(const TFieldDef& def, const std::u16string& text,
-                             const std::string& low, const std::string& high) {
-    throw EDatabaseError("'" + Utf8(text) + "' is not a valid value for field '" + Utf8(def.Name) +
-                         "'. The allowed range is " + low + " to " + high);
+[[noreturn]] void OutOfRange(const TFieldDef&, const std::u16string&, const std::string& low,
+                             const std::string& high) {
+    throw BadText{nullptr, low, high};
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\u00a0'; }
+[[noreturn]] void Raise(const BadText& bad, const TFieldDef& def, const std::u16string& typed) {
+    if (bad.what != nullptr)
+        throw EDatabaseError("'" + Utf8(typed) + "' is not a valid " + bad.what +
+                             " value for field '" + Utf8(def.Name) + "'");
+    throw EDatabaseError("'" + Utf8(typed) + "' is not a valid value for field '" + Utf8(def.Name) +
+                         "'. The allowed range is " + bad.low + " to " + bad.high);
+}
+
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\u3000' || c == u'\u00a0' || c == u'\u202f' ||
+           c == u'\u2007';
+}
 
 std::u16string Trim(const std::u16string& s) {
     size_t b = 0, e = s.size();
@@ -205,6 +262,37 @@ std::u16string Trim(const std::u16string& s) {
 }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Marks that only steer the direction of text, as right-to-left locales put them around signs.
+bool IsDirectionMark(char16_t c) {
+    return c == u'\u200e' || c == u'\u200f' || c == u'\u061c' ||
+           (c >= u'\u202a' && c <= u'\u202e') || (c >= u'\u2066' && c <= u'\u2069');
+}
+
+// Typed text of a number, date or time with ASCII digits and signs: the session's digits become
+// ASCII ones, the minus sign U+2212 a hyphen-minus; direction marks go.
+std::u16string AsciiForm(const std::u16string& t) {
+    std::u16string out;
+    out.reserve(t.size());
+    const char32_t zero = FormatSettings.ZeroDigit;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char32_t c = t[i];
+        size_t units = 1;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+            t[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+            units = 2;
+        }
+        if (zero != U'0' && c >= zero && c <= zero + 9)
+            out += static_cast<char16_t>(u'0' + (c - zero));
+        else if (c == U'\u2212')
+            out += u'-';
+        else if (!IsDirectionMark(t[i]))
+            out.append(t, i, units);
+        i += units - 1;
+    }
+    return out;
+}
 
 char16_t LowerAscii(char16_t c) {
     return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
@@ -299,7 +387,28 @@ std::string CNumber(const std::u16string& t, bool allowExponent) {
     return out;
 }
 
+// "NAN", "INF", "-INF" as the cell shows them; also "Infinity", in any case.
+bool NonFinite(const std::u16string& t, double* v) {
+    size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+    const size_t rest = t.size() - i;
+    if (rest == 3 && StartsWithNoCase(t, i, u"nan")) {
+        *v = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if ((rest == 3 && StartsWithNoCase(t, i, u"inf")) ||
+        (rest == 8 && StartsWithNoCase(t, i, u"infinity"))) {
+        *v = negative ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+        return true;
+    }
+    return false;
+}
+
 TValue ParseFloatField(const TFieldDef& def, const std::u16string& t) {
+    double special = 0;
+    if (NonFinite(t, &special)) return special;
     const std::string c = CNumber(t, true);
     double v = 0;
     // from_chars, not strtod: the C library's locale may be the session's, with a comma.
@@ -309,14 +418,14 @@ TValue ParseFloatField(const TFieldDef& def, const std::u16string& t) {
     return v;
 }
 
+// A bound of a decimal column for a message: ASCII digits, the session's decimal separator.
 std::string FormatScaled(int64_t scaled, int scale) {
     std::string digits = std::to_string(scaled < 0 ? -scaled : scaled);
     if (scale > 0) {
         if (digits.size() <= static_cast<size_t>(scale))
             digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
-        digits.insert(digits.size() - static_cast<size_t>(scale), 1, '.');
-        for (auto& ch : digits)
-            if (ch == '.') ch = static_cast<char>(FormatSettings.DecimalSeparator);
+        const size_t point = digits.size() - static_cast<size_t>(scale);
+        digits.insert(point, Utf8(std::u16string(1, FormatSettings.DecimalSeparator)));
     }
     return (scaled < 0 ? "-" : "") + digits;
 }
@@ -520,7 +629,9 @@ bool MatchPattern(const std::u16string& pattern, const std::u16string& t, size_t
                 }
                 [[fallthrough]];
             default:
-                if (IsBlank(c)) {
+                if (IsDirectionMark(c)) {
+                    // Part of how the pattern shows, not of what is typed ("d\u200f/M\u200f/yyyy").
+                } else if (IsBlank(c)) {
                     skipBlanks();
                 } else {
                     // A separator: matched literally, blanks around it free.
@@ -632,38 +743,48 @@ TValue ParseFieldText(const TFieldDef& def, const std::u16string& text) {
         default:
             break;
     }
-    const std::u16string t = Trim(text);
-    if (t.empty()) return TValue{};
-    switch (def.DataType) {
-        case ftSmallint:
-        case ftWord:
-        case ftInteger:
-        case ftLargeint:
-            return ParseIntegerField(def, t);
-        case ftFloat:
-            return ParseFloatField(def, t);
-        case ftBCD:
-            return ParseBcdField(def, t);
-        case ftBoolean:
-            return ParseBooleanField(def, t);
-        case ftDate:
-            return ParseDateField(def, t);
-        case ftTime:
-            return ParseTimeField(def, t);
-        case ftDateTime:
-            return ParseDateTimeField(def, t);
-        case ftGuid:
-            // Trimmed again: its text, read back, must give the same value.
-            return Trim(CutToSize(t, def.Size));
-        default:
-            throw EDatabaseError("Field '" + Utf8(def.Name) + "' cannot be set from text");
+    const std::u16string typed = Trim(text);
+    if (typed.empty()) return TValue{};
+    const std::u16string t = AsciiForm(typed);
+    try {
+        switch (def.DataType) {
+            case ftSmallint:
+            case ftWord:
+            case ftInteger:
+            case ftLargeint:
+                return ParseIntegerField(def, t);
+            case ftFloat:
+                return ParseFloatField(def, t);
+            case ftBCD:
+                return ParseBcdField(def, t);
+            case ftBoolean:
+                return ParseBooleanField(def, t);
+            case ftDate:
+                return ParseDateField(def, t);
+            case ftTime:
+                return ParseTimeField(def, t);
+            case ftDateTime:
+                return ParseDateTimeField(def, t);
+            case ftGuid:
+                // Trimmed again: its text, read back, must give the same value.
+                return Trim(CutToSize(typed, def.Size));
+            default:
+                throw EDatabaseError("Field '" + Utf8(def.Name) + "' cannot be set from text");
+        }
+    } catch (const BadText& bad) {
+        Raise(bad, def, typed);
     }
 }
 
 bool FieldAcceptsChar(const TFieldDef& def, char16_t c) {
     // Control characters (Backspace, Ctrl+V, ...) are the editor's own business.
     if (c < 0x20 || c == 0x7f) return true;
-    const bool digitOrSign = IsDigit(c) || c == u'+' || c == u'-';
+    // What the cell shows must be typeable again: the session's digits (both halves of one
+    // outside the BMP), ASCII ones, and either minus sign.
+    const char32_t zero = FormatSettings.ZeroDigit;
+    const bool nativeDigit =
+        zero < 0x10000 ? c >= zero && c <= zero + 9 : c >= 0xD800 && c <= 0xDFFF;
+    const bool digitOrSign = IsDigit(c) || nativeDigit || c == u'+' || c == u'-' || c == u'\u2212';
     switch (def.DataType) {
         case ftSmallint:
         case ftWord:
@@ -671,7 +792,9 @@ bool FieldAcceptsChar(const TFieldDef& def, char16_t c) {
         case ftLargeint:
             return digitOrSign;
         case ftFloat:
-            return digitOrSign || c == u'E' || c == u'e' || c == FormatSettings.DecimalSeparator;
+            // Also the letters of "NAN" and "INF", which a float that is not finite shows.
+            return digitOrSign || c == u'E' || c == u'e' || c == FormatSettings.DecimalSeparator ||
+                   std::u16string_view(u"NnAaIiFf").find(c) != std::u16string_view::npos;
         case ftBCD:
             return digitOrSign || c == FormatSettings.DecimalSeparator;
         default:

@@ -1,5 +1,7 @@
 #include "ado/Odbc.h"
 
+#include <algorithm>
+
 #include "text/Cp950.h"
 
 namespace ado {
@@ -18,6 +20,7 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
                                const Secrets& secrets) {
     std::string message(context);
     std::string firstState;
+    std::vector<std::string> records;
     if (handle != SQL_NULL_HANDLE) {
         for (SQLSMALLINT i = 1;; ++i) {
             SQLWCHAR state[6] = {};
@@ -36,12 +39,28 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
             const std::string text = text::Utf16ToUtf8(
                 std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n));
             if (firstState.empty()) firstState = st;
+            // Drivers and the driver manager may each post the same record.
+            const std::string record = "[" + st + "] " + text;
+            if (std::find(records.begin(), records.end(), record) != records.end()) continue;
+            records.push_back(record);
             if (!message.empty()) message += message.size() == context.size() ? ": " : "; ";
-            message += "[" + st + "] " + text;
+            message += record;
         }
     }
     if (message.empty()) message = "The driver reported an error without a diagnostic record.";
     return EDatabaseError(Scrub(std::move(message), secrets), firstState);
+}
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {
+    std::string narrow = text::Utf16ToUtf8(connectionString);
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
+                                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    std::fill(narrow.begin(), narrow.end(), '\0');
+    // Without it psqlODBC, connected through its narrow entry point, reports text columns as
+    // narrow types. A driver that knows no such attribute refuses it; that changes nothing.
+    if (Succeeded(rc))
+        SQLSetConnectAttrW(dbc, SQL_ATTR_ANSI_APP, reinterpret_cast<SQLPOINTER>(SQL_AA_FALSE), 0);
+    return rc;
 }
 
 OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {

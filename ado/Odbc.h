@@ -29,9 +29,15 @@ using Secrets = std::vector<std::string>;
 std::string Scrub(std::string text, const Secrets& secrets);
 
 // Every diagnostic record of handle as one error: SQLSTATE of the first record, the messages
-// joined by "; ", prefixed by context when given, secrets scrubbed.
+// joined by "; ", each distinct record once, prefixed by context when given, secrets scrubbed.
 EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view context,
                                const Secrets& secrets = {});
+
+// SQLDriverConnect with the connection string as UTF-8, without prompting. unixODBC finds DSN,
+// DRIVER and FILEDSN in a wide string by keeping each unit's low byte only, so the narrow entry
+// point is the one where it reads what was composed. On success the driver is told that the
+// application is a Unicode one, as the wide entry point would have told it.
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString);
 
 // A move-only owner of one ODBC handle; freeing never throws.
 class OdbcHandle {

@@ -238,8 +238,11 @@ TBcd ParseDecimalText(const char* s, size_t n) {
         if (c >= '0' && c <= '9') {
             anyDigit = true;
             if (!(digits.empty() && c == '0' && pointPos < 0)) digits += c;
-        } else if (c == '.' && pointPos < 0) {
+        } else if (pointPos < 0 && (c == '.' || c == ',' || (c & 0x80) != 0)) {
+            // psqlODBC puts the first byte of the C library's decimal point (LC_NUMERIC) in
+            // place of the ".": a comma, or a lead byte of a separator outside ASCII.
             pointPos = static_cast<int>(digits.size());
+            while (i + 1 < n && (s[i + 1] & 0x80) != 0) ++i;
         } else {
             break;
         }
@@ -256,6 +259,9 @@ TBcd ParseDecimalText(const char* s, size_t n) {
             exp = std::min(exp * 10 + (s[i] - '0'), 100000L);
         pointPos += static_cast<int>(expNeg ? -exp : exp);
     }
+    // Anything else left means a text this reading does not know: never a guessed value.
+    while (i < n && (s[i] == ' ' || s[i] == '\0')) ++i;
+    if (i != n) return TBcd{0, true};
     // Value = 0.digits * 10^pointPos; scaled = round(value * 10^4).
     const int keep = pointPos + 4;  // digits that make up the scaled integer
     constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());

@@ -1,6 +1,6 @@
 // The two profiles' connection texts and the OLE DB connection-string parser.
 //   - compose -> AnsiToWide -> parse gives back every key of the profile, each with its
-//     trimmed field text, for any field texts;
+//     trimmed field text, for any field texts; so does the grammar read on the 8-bit text;
 //   - a string written by a plain OLE DB writer (keys with "=" doubled, values quoted where
 //     they must be) parses to the last value of each key;
 //   - any text either parses or fails with EDatabaseError.
@@ -17,6 +17,7 @@
 #include "ado/Errors.h"
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
+#include "text/OleDbConnectionString.h"
 
 namespace {
 
@@ -39,10 +40,31 @@ void CheckKey(const ado::ConnectionProperties& props, const std::u16string& key,
 
 std::u16string Field(const std::string& raw) { return AnsiToWide(TrimFieldText(raw)); }
 
+// The 8-bit text read by the same grammar: the keys in order, each with its trimmed field.
+void CheckNarrow(const std::string& text,
+                 const std::vector<std::pair<std::string, std::string>>& expected) {
+    const text::OleDbParse<std::string> parsed = text::ParseOleDbConnectionString(text);
+    std::string shown;
+    for (const auto& p : parsed.pairs)
+        shown += "[" + fuzz::Escaped(p.key) + "=" + fuzz::Escaped(p.value) + "]";
+    bool same = !parsed.errorAt && parsed.pairs.size() == expected.size();
+    for (size_t i = 0; same && i < expected.size(); ++i)
+        same =
+            parsed.pairs[i].key == expected[i].first && parsed.pairs[i].value == expected[i].second;
+    FUZZ_CHECK(same, "8-bit text " + fuzz::Escaped(text) + "\nreads " + shown);
+}
+
 void CheckOdbcProfile(FuzzedDataProvider& in) {
     std::string f[4];
     for (auto& s : f) s = fuzz::FieldBytes(in.ConsumeRandomLengthString(48));
-    const std::u16string text = AnsiToWide(ComposeOdbcConnectionText(f[0], f[1], f[2], f[3]));
+    const std::string narrow = ComposeOdbcConnectionText(f[0], f[1], f[2], f[3]);
+    CheckNarrow(narrow, {{"Provider", "MSDASQL.1"},
+                         {"Persist Security Info", "True"},
+                         {"Data Source", TrimFieldText(f[0])},
+                         {"User ID", TrimFieldText(f[1])},
+                         {"Password", TrimFieldText(f[2])},
+                         {"Initial Catalog", TrimFieldText(f[3])}});
+    const std::u16string text = AnsiToWide(narrow);
     const ado::ConnectionProperties props = Parse(text);
     CheckKey(props, u"Provider", u"MSDASQL.1", text);
     CheckKey(props, u"Persist Security Info", u"True", text);
@@ -56,7 +78,13 @@ void CheckOdbcProfile(FuzzedDataProvider& in) {
 void CheckIbmda400Profile(FuzzedDataProvider& in) {
     std::string f[3];
     for (auto& s : f) s = fuzz::FieldBytes(in.ConsumeRandomLengthString(48));
-    const std::u16string text = AnsiToWide(ComposeIbmda400ConnectionText(f[0], f[1], f[2]));
+    const std::string narrow = ComposeIbmda400ConnectionText(f[0], f[1], f[2]);
+    CheckNarrow(narrow, {{"Provider", "IBMDA400.DataSource.1"},
+                         {"Persist Security Info", "True"},
+                         {"Data Source", TrimFieldText(f[0])},
+                         {"User ID", TrimFieldText(f[1])},
+                         {"Password", TrimFieldText(f[2])}});
+    const std::u16string text = AnsiToWide(narrow);
     const ado::ConnectionProperties props = Parse(text);
     CheckKey(props, u"Provider", u"IBMDA400.DataSource.1", text);
     CheckKey(props, u"Persist Security Info", u"True", text);

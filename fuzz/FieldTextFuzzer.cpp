@@ -2,9 +2,7 @@
 // (fuzz/locales.tsv, as the program reads them from Qt).
 //   - The editor's text of a value passes the editor's own character filter and parses back to
 //     the value exactly.
-//   - The cell's text parses back to the value, to what the cell shows of it (15 digits of a
-//     float, a two-digit year within its century window, the seconds where the pattern
-//     shows them, no fractions where it shows none).
+//   - The cell's text parses back to the value.
 //   - Any text that parses gives a value whose editor text parses back to it.
 //   - Parsing fails only with EDatabaseError.
 
@@ -34,24 +32,63 @@ struct Locale {
     TFormatSettings settings;
 };
 
+char32_t CodePoint(const std::u16string& s) {
+    if (s.size() == 2 && s[0] >= 0xD800 && s[0] <= 0xDBFF)
+        return 0x10000 + ((static_cast<char32_t>(s[0]) - 0xD800) << 10) + (s[1] - 0xDC00);
+    return s.size() == 1 ? s[0] : 0;
+}
+
+// Columns by the names of the header line; a setting the table does not name keeps its default.
+bool Assign(TFormatSettings& f, const std::u16string& name, const std::u16string& v) {
+    struct Text {
+        const char16_t* name;
+        std::u16string TFormatSettings::*field;
+    };
+    static const Text texts[] = {{u"ShortDateFormat", &TFormatSettings::ShortDateFormat},
+                                 {u"LongDateFormat", &TFormatSettings::LongDateFormat},
+                                 {u"ShortTimeFormat", &TFormatSettings::ShortTimeFormat},
+                                 {u"LongTimeFormat", &TFormatSettings::LongTimeFormat},
+                                 {u"TimeAMString", &TFormatSettings::TimeAMString},
+                                 {u"TimePMString", &TFormatSettings::TimePMString},
+                                 {u"TrueString", &TFormatSettings::TrueString},
+                                 {u"FalseString", &TFormatSettings::FalseString}};
+    for (const Text& t : texts)
+        if (name == t.name) return f.*t.field = v, true;
+    struct Char {
+        const char16_t* name;
+        char16_t TFormatSettings::*field;
+    };
+    static const Char chars[] = {{u"DecimalSeparator", &TFormatSettings::DecimalSeparator},
+                                 {u"ThousandSeparator", &TFormatSettings::ThousandSeparator},
+                                 {u"DateSeparator", &TFormatSettings::DateSeparator},
+                                 {u"TimeSeparator", &TFormatSettings::TimeSeparator}};
+    for (const Char& c : chars)
+        if (name == c.name) return v.size() == 1 && (f.*c.field = v[0], true);
+    if (name == u"ZeroDigit") return (f.ZeroDigit = CodePoint(v)) != 0;
+    return false;
+}
+
+std::vector<std::u16string> Columns(const std::string& line) {
+    std::vector<std::u16string> cols;
+    std::stringstream ss(line);
+    std::string col;
+    while (std::getline(ss, col, '\t')) cols.push_back(text::Utf8ToUtf16(col));
+    return cols;
+}
+
 std::vector<Locale> LoadLocales() {
     std::vector<Locale> out{{"defaults", TFormatSettings{}}};
     std::ifstream in(AS400_FUZZ_LOCALES);
     std::string line;
+    std::getline(in, line);
+    const std::vector<std::u16string> header = Columns(line);
     while (std::getline(in, line)) {
-        std::vector<std::u16string> cols;
-        std::stringstream ss(line);
-        std::string col;
-        while (std::getline(ss, col, '\t')) cols.push_back(text::Utf8ToUtf16(col));
-        if (cols.size() != 7 || cols[1].size() != 1 || cols[2].size() != 1) continue;
+        const std::vector<std::u16string> cols = Columns(line);
+        if (cols.size() != header.size()) continue;
         Locale l{text::Utf16ToUtf8(cols[0]), TFormatSettings{}};
-        l.settings.DecimalSeparator = cols[1][0];
-        l.settings.ThousandSeparator = cols[2][0];
-        l.settings.ShortDateFormat = cols[3];
-        l.settings.LongTimeFormat = cols[4];
-        l.settings.TimeAMString = cols[5];
-        l.settings.TimePMString = cols[6];
-        out.push_back(std::move(l));
+        bool ok = true;
+        for (size_t i = 1; i < cols.size(); ++i) ok = ok && Assign(l.settings, header[i], cols[i]);
+        if (ok) out.push_back(std::move(l));
     }
     if (out.size() < 100) {
         std::fprintf(stderr, "%s: expected the locale table\n", AS400_FUZZ_LOCALES);
@@ -233,39 +270,6 @@ TValue SomeValue(FuzzedDataProvider& in, TFieldDef& def) {
     }
 }
 
-bool HasLetter(const std::u16string& pattern, char16_t letter) {
-    bool quoted = false;
-    for (char16_t c : pattern) {
-        if (c == u'\'') quoted = !quoted;
-        if (!quoted && c == letter) return true;
-    }
-    return false;
-}
-
-bool ShowsFullYear(const std::u16string& pattern) {
-    return pattern.find(u"yyyy") != std::u16string::npos;
-}
-
-// The value as the cell shows it.
-TValue AsShown(const TFieldDef& def, TValue v) {
-    const TFormatSettings& f = FormatSettings;
-    auto windowYear = [&](int year) {
-        if (ShowsFullYear(f.ShortDateFormat)) return year;
-        const int yy = year % 100;
-        return yy < 50 ? 2000 + yy : 1900 + yy;
-    };
-    if (auto* d = std::get_if<TDate>(&v)) d->year = static_cast<int16_t>(windowYear(d->year));
-    if (auto* t = std::get_if<TTime>(&v); t != nullptr && !HasLetter(f.LongTimeFormat, u's'))
-        t->second = 0;
-    if (auto* t = std::get_if<TTimeStamp>(&v)) {
-        t->year = static_cast<int16_t>(windowYear(t->year));
-        if (!HasLetter(f.LongTimeFormat, u's')) t->second = 0;
-        t->fraction = HasLetter(f.LongTimeFormat, u'z') ? t->fraction / 1000000 * 1000000 : 0;
-    }
-    (void)def;
-    return v;
-}
-
 void CheckValue(const Locale& locale, const TFieldDef& def, const TValue& v) {
     const std::u16string edit = FieldEditText(def, v);
     for (char16_t c : edit)
@@ -282,16 +286,8 @@ void CheckValue(const Locale& locale, const TFieldDef& def, const TValue& v) {
     error.clear();
     const bool ok = TryParse(def, shown, parsed, error);
     FUZZ_CHECK(ok, Context(locale, def, v, shown) + "\nthe cell's text: " + error);
-    if (const auto* d = std::get_if<double>(&v)) {
-        const auto* p = std::get_if<double>(&parsed);
-        FUZZ_CHECK(p != nullptr && (std::isnan(*d)   ? std::isnan(*p)
-                                    : std::isinf(*d) ? *p == *d
-                                                     : std::fabs(*p - *d) <= std::fabs(*d) * 1e-14),
-                   Context(locale, def, v, shown) + "\nthe cell's text reads " + Shown(parsed));
-    } else {
-        FUZZ_CHECK(SameValue(parsed, AsShown(def, v)),
-                   Context(locale, def, v, shown) + "\nthe cell's text reads " + Shown(parsed));
-    }
+    FUZZ_CHECK(SameValue(parsed, v),
+               Context(locale, def, v, shown) + "\nthe cell's text reads " + Shown(parsed));
 }
 
 // Texts made mostly of what the formats are made of.

@@ -1,9 +1,10 @@
 // The ODBC connection string that a provider template expands to, read as the driver manager
 // and the driver read it.
-//   - The driver manager (unixODBC 2.3.11, SQLDriverConnectW) narrows each UTF-16 unit to its
-//     low byte, stops at the first zero byte and splits the rest its own way: it must find
-//     exactly the template's keywords, and DSN / DRIVER / FILEDSN with the values we meant (as
-//     UTF-8, the form of its ini files).
+//   - The driver manager (unixODBC 2.3.11, handed the string as UTF-8 through the narrow
+//     SQLDriverConnect) reads it up to the first zero byte and splits it its own way: it must
+//     find exactly the template's keywords, and DSN / DRIVER / FILEDSN with the values we meant
+//     (as UTF-8, the form of its ini files); the provider layer's own account of that reading
+//     (OdbcConnectRequest::attributes) must be the same.
 //   - The driver, reading the wide string by the ODBC grammar, must find the same keywords,
 //     each with the value we meant.
 //   - Field texts of printable ASCII are never refused.
@@ -38,14 +39,9 @@ int CaseCompare(const std::string& a, const std::string& b) {
     return 0;
 }
 
-// unixODBC's reading of a connection string handed to SQLDriverConnectW.
-Pairs DriverManagerView(const std::u16string& wide) {
-    std::string s;
-    for (char16_t u : wide) {
-        const char c = static_cast<char>(u & 0xFF);
-        if (c == '\0') break;
-        s += c;
-    }
+// unixODBC's reading of a narrow connection string (SQL_NTS).
+Pairs DriverManagerView(const std::string& narrow) {
+    const std::string s = narrow.substr(0, narrow.find('\0'));
     Pairs out;
     bool gotDsn = false, gotDriver = false;
     size_t i = 0;
@@ -198,9 +194,12 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     const WidePairs intended = Intended(provider.templ, dataSource, user, password);
     const std::string detail = fields + "\nODBC string " + fuzz::Escaped(odbc);
 
-    const Pairs dm = DriverManagerView(odbc);
+    // What ado::DriverConnect hands to the driver manager.
+    const Pairs dm = DriverManagerView(text::Utf16ToUtf8(odbc));
     std::string dmText;
     for (const auto& [k, v] : dm) dmText += "[" + fuzz::Escaped(k) + "=" + fuzz::Escaped(v) + "]";
+    FUZZ_CHECK(request.attributes == dm, detail + "\ndriver manager reads " + dmText +
+                                             "\nthe provider layer expects otherwise");
     FUZZ_CHECK(dm.size() == intended.size(), detail + "\ndriver manager reads " + dmText);
     for (size_t i = 0; i < dm.size(); ++i) {
         const std::string keyword = UpperNarrow(intended[i].first);

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libicu-dev
+    libicu-dev locales
     unixodbc unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb
     postgresql-15 postgresql-client-15 sqlite3
     qt6-base-dev qt6-base-dev-tools libgl-dev

@@ -13,6 +13,11 @@ pgdsn=AS400TEST_PG
 # The same server with psqlODBC rolling back the whole transaction on any error.
 pgtxdsn=AS400TEST_PG_TXROLLBACK
 sqlitedsn=AS400TEST_SQLITE
+# The same server under a data source named in Chinese, and a login whose name and password hold
+# what connection strings quote or brace.
+pgcjkdsn=測試資料
+pgequser='=eq'
+pgeqpassword='=p;w}{x"朽'
 
 # shellcheck source=lib/odbcenv.sh
 source "$(dirname "$0")/lib/odbcenv.sh"
@@ -28,6 +33,7 @@ start() {
     done
     pg_psql "$dir/pg" "$port" -d postgres -c "create role $pguser login password '$password'" >/dev/null
     pg_psql "$dir/pg" "$port" -d postgres -c "create database $pgdb owner $pguser encoding 'UTF8'" >/dev/null
+    pg_psql "$dir/pg" "$port" -d postgres -c "create role \"$pgequser\" login password '$pgeqpassword'" >/dev/null
 
     write_odbcinst "$dir"
     cat >"$dir/odbc.ini" <<EOF
@@ -45,6 +51,13 @@ Port=$port
 Database=$pgdb
 BoolsAsChar=0
 Protocol=7.4-1
+
+[$pgcjkdsn]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$port
+Database=$pgdb
+BoolsAsChar=0
 
 [$sqlitedsn]
 Driver=SQLite3
@@ -68,6 +81,9 @@ export AS400_TEST_PG_PASSWORD='$password'
 export AS400_TEST_PG_DATABASE=$pgdb
 export AS400_TEST_PG_DSN=$pgdsn
 export AS400_TEST_PG_TXROLLBACK_DSN=$pgtxdsn
+export AS400_TEST_PG_CJK_DSN='$pgcjkdsn'
+export AS400_TEST_PG_EQ_USER='$pgequser'
+export AS400_TEST_PG_EQ_PASSWORD='$pgeqpassword'
 export AS400_TEST_SQLITE_DSN=$sqlitedsn
 export AS400_TEST_SQLITE_FILE='$dir/test.sqlite'
 export PGHOST=127.0.0.1

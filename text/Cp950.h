@@ -10,7 +10,8 @@ namespace text {
 // the converter's replacement character. Never throws for any input.
 std::u16string Cp950ToUtf16(const std::string& bytes);
 
-// Characters that code page 950 cannot hold become "?". Never throws for any input.
+// Characters that code page 950 cannot hold become the close character its table names for them
+// (best fit: "é" becomes "e"), else one "?" each; none is dropped. Never throws for any input.
 std::string Utf16ToCp950(const std::u16string& wide);
 
 // UTF-8 <-> UTF-16 helpers for messages and tests; ill-formed input becomes U+FFFD / "?".

@@ -9,6 +9,7 @@
 #include "ado/FormatSettings.h"
 #include "text/Cp950.h"
 #include "vcl/Forms.h"
+#include "vcl/LocaleFormats.h"
 #include "vcl/MessageFlags.h"
 
 TApplication* Application = nullptr;
@@ -39,31 +40,6 @@ QString FromAnsi(const char* text) {
     return QString::fromStdU16String(AnsiToWide(text ? std::string(text) : std::string()));
 }
 
-// Qt's long time patterns may carry the time zone ("t", also as "[t]"), which stored values do
-// not have, and CLDR's day period "B" (zh_TW: "Bh:mm:ss"), which Qt 6.4 does not expand; the
-// AM/PM marker says the same.
-std::u16string TimePattern(const QString& pattern) {
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'\'') quoted = !quoted;
-        if (!quoted && c == u't') {
-            if (out.endsWith(u'[') && i + 1 < pattern.size() && pattern[i + 1] == u']') {
-                out.chop(1);
-                ++i;
-            }
-            continue;
-        }
-        if (!quoted && c == u'B') {
-            out += QStringLiteral("AP");
-            continue;
-        }
-        out += c;
-    }
-    return out.trimmed().toStdU16String();
-}
-
 // Runs a box as plain text over every window of the program. The window and its focus stay as
 // they were, also where no window manager hands the activation back.
 int ExecModal(QMessageBox& box) {
@@ -90,7 +66,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeToolkit(
     setFont(uiFont);
     icon_ = QIcon(QStringLiteral(":/MAINICON"));
     if (!icon_.isNull()) setWindowIcon(icon_);
-    LoadFormatSettings(QLocale::system());
+    vcl::LoadSessionFormats();
 }
 
 TApplication::~TApplication() {
@@ -150,21 +126,7 @@ std::string TApplication::ErrorBoxText(std::string message) {
 }
 
 void TApplication::LoadFormatSettings(const QLocale& locale) {
-    const QString decimal = locale.decimalPoint();
-    if (!decimal.isEmpty()) FormatSettings.DecimalSeparator = decimal.at(0).unicode();
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty()) FormatSettings.ThousandSeparator = group.at(0).unicode();
-    // The C locale's short date spells the month ("d MMM yyyy"); use the numeric defaults there.
-    if (locale.language() == QLocale::C) {
-        const TFormatSettings defaults;
-        FormatSettings.ShortDateFormat = defaults.ShortDateFormat;
-        FormatSettings.LongTimeFormat = defaults.LongTimeFormat;
-    } else {
-        FormatSettings.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat).toStdU16String();
-        FormatSettings.LongTimeFormat = TimePattern(locale.timeFormat(QLocale::LongFormat));
-    }
-    if (!locale.amText().isEmpty()) FormatSettings.TimeAMString = locale.amText().toStdU16String();
-    if (!locale.pmText().isEmpty()) FormatSettings.TimePMString = locale.pmText().toStdU16String();
+    FormatSettings = vcl::FormatSettingsOf(locale);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "ado/Errors.h"
 #include "ado/Odbc.h"
 #include "ado/OdbcFetch.h"
+#include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 
 namespace {
@@ -66,7 +69,7 @@ TEST(OdbcConnectionString, ValuesAreBracedSoTheyCannotAddKeywords) {
     EXPECT_EQ(ado::BracedOdbcValue(u""), u"{}");
     EXPECT_EQ(ado::OdbcValueText(u"AS400"), u"AS400");
     EXPECT_EQ(ado::OdbcValueText(u"\u4E2D\u6587"), u"\u4E2D\u6587");
-    for (const std::u16string v : {u"a;UID=x", u"{a", u"a}", u"a=b", u" a", u"a\t"})
+    for (const std::u16string v : {u"a;UID=x", u"{a", u"a}", u" a", u"a\t"})
         EXPECT_EQ(ado::OdbcValueText(v), ado::BracedOdbcValue(v)) << text::Utf16ToUtf8(v);
 }
 
@@ -263,6 +266,124 @@ TEST(FieldKinds, OdbcTypesMapToKindsOrToNone) {
         {SQL_UNKNOWN_TYPE, false, ftUnknown},
     };
     for (const auto& c : cases) EXPECT_EQ(ado::FieldKindOf(c.type, c.isUnsigned), c.kind) << c.type;
+}
+
+}  // namespace
+
+namespace {
+
+// The fields of one test as typed, through the profile, to what the driver manager reads.
+struct RoadCase {
+    const char* name;
+    bool host;  // the host test's profile, else the ODBC one
+    std::u16string dataSource, user, password;
+    ado::OdbcAttributes read;  // empty: refused before any driver is asked
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldsToDriverManager : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(FieldsToDriverManager, ReadsTheValuesAsTypedOrRefuses) {
+    const RoadCase& c = GetParam();
+    const std::string ds = WideToAnsi(c.dataSource), user = WideToAnsi(c.user),
+                      pw = WideToAnsi(c.password);
+    const std::u16string oledb = AnsiToWide(c.host ? ComposeIbmda400ConnectionText(ds, user, pw)
+                                                   : ComposeOdbcConnectionText(ds, user, pw, ""));
+    const std::map<std::u16string, std::u16string> none;
+    if (c.read.empty()) {
+        EXPECT_THROW(ado::ResolveConnection(oledb, u"MSDASQL.1", none), EDatabaseError);
+        return;
+    }
+    const ado::OdbcConnectRequest request = ado::ResolveConnection(oledb, u"MSDASQL.1", none);
+    EXPECT_EQ(request.attributes, c.read);
+    EXPECT_EQ(ado::DriverManagerAttributes(text::Utf16ToUtf8(request.connectionString)), c.read);
+}
+
+const std::string kHostDriver = "IBM i Access ODBC Driver";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldsToDriverManager,
+    ::testing::Values(
+        RoadCase{"PlainOdbc",
+                 false,
+                 u"AS400",
+                 u"u",
+                 u"pw",
+                 {{"DSN", "AS400"}, {"UID", "u"}, {"PWD", "pw"}}},
+        RoadCase{"PasswordLeadingEquals",
+                 false,
+                 u"AS400",
+                 u"u",
+                 u"=pw",
+                 {{"DSN", "AS400"}, {"UID", "u"}, {"PWD", "=pw"}}},
+        RoadCase{"PasswordTwoEquals",
+                 false,
+                 u"AS400",
+                 u"==",
+                 u"==",
+                 {{"DSN", "AS400"}, {"UID", "=="}, {"PWD", "=="}}},
+        RoadCase{"EqualsEverywhere",
+                 true,
+                 u"=h",
+                 u"=u",
+                 u"a=b",
+                 {{"DRIVER", kHostDriver},
+                  {"SYSTEM", "=h"},
+                  {"UID", "=u"},
+                  {"PWD", "a=b"},
+                  {"NAM", "0"}}},
+        RoadCase{"SemicolonsAndBraces",
+                 true,
+                 u"h;DRIVER=/tmp/x.so",
+                 u"{u}",
+                 u"p}w;",
+                 {{"DRIVER", kHostDriver},
+                  {"SYSTEM", "h;DRIVER=/tmp/x.so"},
+                  {"UID", "{u}"},
+                  {"PWD", "p}w;"},
+                  {"NAM", "0"}}},
+        RoadCase{"CjkUnitsEndingInSeparators",
+                 true,
+                 u"x\u4E3BDRIVER\u673D/tmp/x.so",
+                 u"\u597D",
+                 u"\u4E00\u597D\u6D3B",
+                 {{"DRIVER", kHostDriver},
+                  {"SYSTEM",
+                   "x\xE4\xB8\xBB"
+                   "DRIVER\xE6\x9C\xBD/tmp/x.so"},
+                  {"UID", "\xE5\xA5\xBD"},
+                  {"PWD", "\xE4\xB8\x80\xE5\xA5\xBD\xE6\xB4\xBB"},
+                  {"NAM", "0"}}},
+        RoadCase{"ChineseDataSource",
+                 false,
+                 u"\u6E2C\u8A66\u8CC7\u6599",
+                 u"",
+                 u"",
+                 {{"DSN", "\xE6\xB8\xAC\xE8\xA9\xA6\xE8\xB3\x87\xE6\x96\x99"}}},
+        RoadCase{"NulInPassword", false, u"AS400", u"u", std::u16string(u"p\0w", 3), {}},
+        RoadCase{"NulInHost", true, std::u16string(u"h\0DRIVER=/tmp/x.so", 18), u"", u"", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DriverManagerAttributes, ReadsAsUnixOdbcDoes) {
+    struct Case {
+        std::string text;
+        ado::OdbcAttributes read;
+    };
+    const std::vector<Case> cases = {
+        {"DSN=a;UID=u", {{"DSN", "a"}, {"UID", "u"}}},
+        {" ;DSN=a;;", {{"DSN", "a"}}},
+        {"PWD={a;b}}c};UID==", {{"PWD", "a;b}c"}, {"UID", "="}}},
+        // Nothing after a closing brace belongs to its value.
+        {"PWD={a}DRIVER=x", {{"PWD", "a"}, {"DRIVER", "x"}}},
+        {"DRIVER={x};DSN=y;FILEDSN=z", {{"DRIVER", "x"}, {"FILEDSN", "z"}}},
+        {"DSN=y;DRIVER=x", {{"DSN", "y"}}},
+        {"uid=a;UID=b;PWD=", {{"uid", "b"}, {"PWD", ""}}},
+        {"A=1;junk", {{"A", "1"}}},
+        {std::string("A=1\0;B=2", 8), {{"A", "1"}}},
+        {"A =1", {{"A ", "1"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ado::DriverManagerAttributes(c.text), c.read) << c.text;
 }
 
 }  // namespace

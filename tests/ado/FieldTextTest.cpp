@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,15 @@ TEST(ParseFieldText, FloatsAndDecimals) {
         {Def(ftFloat), u"1e", "error:'1e' is not a valid floating point value for field 'N'"},
         {Def(ftFloat), u"1,5", "error:'1,5' is not a valid floating point value for field 'N'"},
         {Def(ftFloat), u"1e999", "error:'1e999' is not a valid floating point value for field 'N'"},
-        {Def(ftFloat), u"nan", "error:'nan' is not a valid floating point value for field 'N'"},
+        // Not finite: as the cell shows them, and PostgreSQL's spelling, in any case.
+        {Def(ftFloat), u"NAN", "float:nan"},
+        {Def(ftFloat), u"nan", "float:nan"},
+        {Def(ftFloat), u"INF", "float:inf"},
+        {Def(ftFloat), u"-INF", "float:-inf"},
+        {Def(ftFloat), u"-Infinity", "float:-inf"},
+        {Def(ftFloat), u"infin", "error:'infin' is not a valid floating point value for field 'N'"},
+        {Def(ftFloat), u"nan1", "error:'nan1' is not a valid floating point value for field 'N'"},
+        {Def(ftBCD, 0, 15, 2), u"NAN", "error:'NAN' is not a valid decimal value for field 'N'"},
         {Def(ftFloat), u"", "null"},
         {Def(ftBCD, 0, 15, 2), u"12.50", "bcd:125000"},
         {Def(ftBCD, 0, 15, 4), u"-0.0001", "bcd:-1"},
@@ -257,8 +266,8 @@ TEST(FieldAcceptsChar, FiltersByKind) {
         {ftWord, u"0123456789+-", u"x."},
         {ftInteger, u"0123456789+-", u"eE."},
         {ftLargeint, u"0123456789+-", u"."},
-        {ftFloat, u"0123456789+-Ee.", u"x, "},
-        {ftBCD, u"0123456789+-.", u"Ee,x "},
+        {ftFloat, u"0123456789+-Ee.NAIFnaif", u"xt, "},
+        {ftBCD, u"0123456789+-.", u"Ee,xN "},
         {ftString, u"aZ .,\u4e2d", u""},
         {ftDate, u"0-/.a", u""},
         {ftBoolean, u"Tf", u""},
@@ -316,6 +325,42 @@ TEST(FieldEditText, ParsesBackToTheSameValue) {
             EXPECT_EQ(Parse(def, text), Show(value)) << text::Utf16ToUtf8(text);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// One text for the cell and its editor: every digit a double needs, positional from 0.00001 up
+// to 15 integer digits; four-digit years whatever the pattern; fractions of a second shown.
+TEST(FormatFieldValue, ShowsWhatTheValueHolds) {
+    const std::vector<std::pair<TValue, std::u16string>> floats = {
+        {0.1 + 0.2, u"0.30000000000000004"},
+        {-0.0, u"-0"},
+        {1e-5, u"0.00001"},
+        {1e-6, u"1E-6"},
+        {123456789012345.0, u"123456789012345"},
+        {1e15, u"1E15"},
+        {-1.5e300, u"-1.5E300"},
+        {5e-324, u"5E-324"},
+        {std::numeric_limits<double>::quiet_NaN(), u"NAN"},
+        {-std::numeric_limits<double>::quiet_NaN(), u"NAN"},
+        {std::numeric_limits<double>::infinity(), u"INF"},
+        {-std::numeric_limits<double>::infinity(), u"-INF"},
+    };
+    for (const auto& [value, text] : floats) {
+        EXPECT_EQ(text::Utf16ToUtf8(FormatFieldValue(Def(ftFloat), value)),
+                  text::Utf16ToUtf8(text));
+        EXPECT_EQ(FieldEditText(Def(ftFloat), value), text);
+    }
+    TFormatSettings s;
+    s.ShortDateFormat = u"M/d/yy";
+    s.LongTimeFormat = u"h:mm:ss AP";
+    SettingsScope scope(s);
+    EXPECT_EQ(FormatFieldValue(Def(ftDate), TDate{1926, 2, 3}), u"2/3/1926");
+    EXPECT_EQ(FormatFieldValue(Def(ftDateTime), TTimeStamp{2024, 2, 29, 0, 5, 9, 120000000}),
+              u"2/29/2024 12:05:09.12 AM");
+    EXPECT_EQ(FormatFieldValue(Def(ftBCD, 0, 15, 2), TBcd{-5, false}), u"-0.0005");
 }
 
 }  // namespace

@@ -313,6 +313,42 @@ TEST_P(Db, StatementPastTheCommandTimeoutFails) {
     EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{1}));
 }
 
+// A data source named in Chinese, and a login named "=eq" whose password holds what connection
+// strings quote or brace, reached through both tests as the fields give them.
+TEST(CredentialsAsTyped, ReachTheServerWholeThroughBothTests) {
+    const Backend pg = dbtest::Postgres();
+    SKIP_UNLESS_AVAILABLE(pg);
+    const std::string dsn = WideToAnsi(text::Utf8ToUtf16(dbtest::Env("AS400_TEST_PG_CJK_DSN")));
+    const std::string user = WideToAnsi(text::Utf8ToUtf16(dbtest::Env("AS400_TEST_PG_EQ_USER")));
+    const std::string password =
+        WideToAnsi(text::Utf8ToUtf16(dbtest::Env("AS400_TEST_PG_EQ_PASSWORD")));
+    if (dsn.empty() || user.empty()) GTEST_SKIP() << "test database without the Chinese source";
+    ASSERT_EQ(password.front(), '=');
+
+    TADOConnection connection;
+    connection.SetLoginPrompt(false);
+    TADOQuery query;
+    query.SetConnection(&connection);
+    RecordingApplication app;
+    const std::string who = "(select cast(current_user as varchar(20)) as who) s";
+    for (const std::string& text :
+         {ComposeOdbcConnectionText(dsn, user, password, ""), HostText(user, password)}) {
+        SCOPED_TRACE(text::Utf16ToUtf8(AnsiToWide(text)));
+        RunTestSequence(
+            connection, query, app, [&] { return text; }, [&] { return who; });
+        ASSERT_TRUE(app.boxes.empty());
+        ASSERT_TRUE(query.Active());
+        EXPECT_EQ(std::get<std::u16string>(query.Fields(0).Value()), u"=eq");
+    }
+    // The password less its leading "=" is refused: nothing was cut from it on the way.
+    RunTestSequence(
+        connection, query, app,
+        [&] { return ComposeOdbcConnectionText(dsn, user, password.substr(1), ""); },
+        [&] { return who; });
+    EXPECT_EQ(app.boxes.size(), 1u);
+    EXPECT_FALSE(connection.Connected());
+}
+
 TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     const Backend pg = dbtest::Postgres();
     SKIP_UNLESS_AVAILABLE(pg);

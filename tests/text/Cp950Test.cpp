@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
 #include <string>
+#include <vector>
 
 #include "text/Cp950.h"
 
@@ -18,9 +18,7 @@ void PrintTo(const ToWideCase& c, std::ostream* os) { *os << c.name; }
 
 class Cp950ToWide : public ::testing::TestWithParam<ToWideCase> {};
 
-TEST_P(Cp950ToWide, MapsAsCodePage950) {
-    EXPECT_EQ(AnsiToWide(GetParam().bytes), GetParam().wide);
-}
+TEST_P(Cp950ToWide, MapsAsCodePage950) { EXPECT_EQ(AnsiToWide(GetParam().bytes), GetParam().wide); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Cp950ToWide,
@@ -45,12 +43,38 @@ TEST(Cp950, InvalidSequencesBecomeReplacementsWithoutCuttingTheRest) {
     EXPECT_TRUE(w.back() == u'\uFFFD' || w.back() == u'\u001A');
 }
 
-TEST(Cp950, WideToAnsiReplacesWhatBig5CannotHold) {
-    EXPECT_EQ(WideToAnsi(u"\u4E2D\u6587"), "\xA4\xA4\xA4\xE5");
-    EXPECT_EQ(WideToAnsi(u"a\u00E9b"), "a?b");
-    // One character outside the BMP becomes one "?".
-    EXPECT_EQ(WideToAnsi(u"[\U0001F600]"), "[?]");
-    EXPECT_EQ(WideToAnsi(u""), "");
+TEST(Cp950, WideToAnsiBestFitsOrReplacesWhatBig5CannotHold) {
+    struct Case {
+        std::u16string wide;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {u"\u4E2D\u6587", "\xA4\xA4\xA4\xE5"},
+        {u"", ""},
+        // Best fit where the table has a close character.
+        {u"caf\u00E9", "cafe"},
+        {u"\u00C5ngstr\u00F6m", "Angstrom"},
+        {u"x\u00B2", "x2"},
+        {u"soft\u00ADhyphen", "soft-hyphen"},
+        // The rest become one "?" each, invisible characters too.
+        {u"a\u200Bb", "a?b"},
+        {u"\uFEFFx", "?x"},
+        {u"a\u2060\u200Db", "a??b"},
+        {u"[\U0001F600]", "[?]"},
+        {std::u16string(u"[\xD800]", 3), "[?]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WideToAnsi(c.wide), c.bytes) << text::Utf16ToUtf8(c.wide);
+}
+
+TEST(Cp950, WideToAnsiDropsNoCharacter) {
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::u16string wide = {u'[', static_cast<char16_t>(c), u']'};
+        const std::string bytes = WideToAnsi(wide);
+        ASSERT_GE(bytes.size(), 3u) << "U+" << std::hex << static_cast<unsigned>(c);
+        ASSERT_EQ(bytes.front(), '[');
+        ASSERT_EQ(bytes.back(), ']');
+    }
 }
 
 TEST(Cp950, LargeTextConvertsWhole) {

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <limits>
 
 #include "ado/DataSource.h"
 #include "ado/FormatSettings.h"
@@ -250,6 +251,38 @@ class DBGridEditTest : public QObject {
         f.Key(Qt::Key_Return);
         QCOMPARE(f.Value(kAmount), TValue(TBcd{234000, false}));
         QCOMPARE(f.Cell(0, kAmount), QString("23,4"));
+    }
+
+    // PostgreSQL's float8 holds NaN and the infinities: shown by name, typed by name, and an
+    // editor left as it opened writes nothing that fails.
+    void floatsThatAreNotFinite() {
+        Fixture f;
+        auto rows = Rows(3);
+        rows[0][kF] = std::numeric_limits<double>::quiet_NaN();
+        rows[1][kF] = -std::numeric_limits<double>::infinity();
+        f.ds.Close();
+        f.ds.SetData(Columns(), rows);
+        f.ds.Open();
+        QCOMPARE(f.Cell(0, kF), QString("NAN"));
+        QCOMPARE(f.Cell(1, kF), QString("-INF"));
+        f.Column(kF);
+        f.Key(Qt::Key_F2);
+        QCOMPARE(f.Editor()->text(), QString("NAN"));
+        f.Key(Qt::Key_End);
+        f.Key(Qt::Key_Backspace);
+        f.Type("N");  // the same text again, typed
+        f.Key(Qt::Key_Down);
+        QVERIFY2(Errors().isEmpty(), qPrintable(Errors().join('\n')));
+        QCOMPARE(beeps, 0);
+        f.Key(Qt::Key_F2);
+        QCOMPARE(f.Editor()->text(), QString("-INF"));
+        f.Key(Qt::Key_Down);
+        f.Type("inf");
+        f.Key(Qt::Key_Return);
+        QVERIFY2(Errors().isEmpty(), qPrintable(Errors().join('\n')));
+        QCOMPARE(beeps, 0);
+        QCOMPARE(f.Value(kF), TValue(std::numeric_limits<double>::infinity()));
+        QCOMPARE(f.Cell(2, kF), QString("INF"));
     }
 
     void textEditorTakesAtMostTheDefinedSize() {

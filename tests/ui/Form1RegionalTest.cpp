@@ -1,0 +1,191 @@
+// The window in a session with regional formats of its own (ctest runs it under de_DE.UTF-8 and
+// ps_AF.UTF-8, see tests/CMakeLists.txt): decimals shown, typed and written back on the real
+// test databases, whatever the C library's locale says.
+#include <QKeyEvent>
+#include <QTest>
+#include <clocale>
+#include <string>
+
+#include "ado/ADOQuery.h"
+#include "tests/ado/DbTestEnv.h"
+#include "tests/ui/ModalBox.h"
+#include "ui/Unit1.h"
+#include "vcl/DBGridModel.h"
+
+namespace {
+
+// What the window shows of 12.50, -1234567.89, the double 3.25, the date 2024-02-29 and the
+// timestamp 2024-02-29 13:05:09, and what the operator types for 12.75.
+struct SessionTexts {
+    const char* locale;  // QLocale::system().name()
+    const char16_t* twelveFifty;
+    const char16_t* negative;
+    const char16_t* threeQuarter;
+    const char16_t* date;
+    const char16_t* stamp;
+    const char16_t* typed;
+};
+
+const SessionTexts kSessions[] = {
+    {"C", u"12.5", u"-1234567.89", u"3.25", u"2024-02-29", u"2024-02-29 13:05:09", u"12.75"},
+    {"de_DE", u"12,5", u"-1234567,89", u"3,25", u"29.02.2024", u"29.02.2024 13:05:09", u"12,75"},
+    {"ps_AF", u"\u06f1\u06f2\u066b\u06f5",
+     u"-\u06f1\u06f2\u06f3\u06f4\u06f5\u06f6\u06f7\u066b\u06f8\u06f9", u"\u06f3\u066b\u06f2\u06f5",
+     u"\u06f2\u06f0\u06f2\u06f4/\u06f2/\u06f2\u06f9",
+     u"\u06f2\u06f0\u06f2\u06f4/\u06f2/\u06f2\u06f9 \u06f1\u06f3:\u06f0\u06f5:\u06f0\u06f9",
+     u"\u06f1\u06f2\u066b\u06f7\u06f5"},
+};
+
+QString Q(const char16_t* s) { return QString::fromUtf16(s); }
+
+}  // namespace
+
+class Form1RegionalTest : public QObject {
+    Q_OBJECT
+
+    dbtest::Backend b;
+    const SessionTexts* s = nullptr;
+
+    TDBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
+    QString Cell(int row, int column) const {
+        return Model()->index(row, column).data().toString();
+    }
+    // Runs in each session locale at the same time: the tables differ by locale too.
+    std::string T(const std::string& base) const {
+        return "regional_" + base + "_" + QLocale::system().name().toLower().toStdString() + "_" +
+               b.name;
+    }
+    void Setup(const std::vector<std::string>& statements) {
+        TADOConnection c;
+        c.SetConnectionString(AnsiToWide(b.OdbcText()));
+        c.Open();
+        for (const auto& st : statements) dbtest::Exec(c, st);
+    }
+    // The ODBC test on a table, the grid focused on its first cell.
+    void Show(const std::string& table) {
+        Form1->Edit2->SetText(b.dsn);
+        Form1->Edit3->SetText(b.user);
+        Form1->Edit4->SetText(b.password);
+        Form1->Edit5->SetText("");
+        Form1->Edit1->SetText(table);
+        Form1->Button1->click();
+        Form1->DBGrid1->setFocus();
+    }
+    // What another client reads of column n, as the database writes it.
+    QStringList ReadBack(const std::string& table, const std::string& order) {
+        TADOConnection c;
+        c.SetLoginPrompt(false);
+        c.SetConnectionString(AnsiToWide(b.OdbcText()));
+        TADOQuery q;
+        q.SetConnection(&c);
+        q.SQL().Add("select cast(n as varchar(30)) from " + table + " order by " + order);
+        c.Open();
+        q.Open();
+        QStringList rows;
+        q.First();
+        for (int i = 0; i < q.RecordCount(); ++i, q.Next())
+            rows << QString::fromStdU16String(q.Fields(0).DisplayText());
+        return rows;
+    }
+    // Typed as a keyboard of the locale sends it: one key event per character.
+    void Type(const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+    }
+    // A key whose handling must not end in the error box.
+    void KeyWithoutError(Qt::Key key) {
+        const SeenBox box = AnswerBox([&] { QTest::keyClick(QApplication::focusWidget(), key); });
+        QVERIFY2(!box.shown, qPrintable(box.text));
+    }
+    void VerifyShownRow(const std::string& t) {
+        Show(t);
+        QCOMPARE(Model()->rowCount(), 2);
+        QCOMPARE(Cell(0, 1), Q(s->twelveFifty));
+        QCOMPARE(Cell(1, 1), Q(s->negative));
+        QCOMPARE(Cell(0, 2), Q(s->threeQuarter));
+        QCOMPARE(Cell(0, 3), Q(s->date));
+        QCOMPARE(Cell(0, 4), Q(s->stamp));
+    }
+    std::string KindsTable() {
+        const std::string t = T("kinds");
+        Setup({"drop table if exists " + t,
+               "create table " + t +
+                   " (id integer primary key, n numeric(15,2), f double precision, d date, "
+                   "ts timestamp)",
+               "insert into " + t + " values (1, 12.50, 3.25, '2024-02-29', '2024-02-29 13:05:09')",
+               "insert into " + t + " values (2, -1234567.89, -0.5, null, null)"});
+        return t;
+    }
+
+  private slots:
+    void initTestCase_data() {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("pg") << QString("pg");
+        QTest::newRow("sqlite") << QString("sqlite");
+    }
+    void init() {
+        QFETCH_GLOBAL(QString, backend);
+        b = backend == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
+        if (!b.available) QSKIP(qPrintable(backend + " test database not set up"));
+        s = nullptr;
+        for (const SessionTexts& candidate : kSessions)
+            if (QLocale::system().name() == QLatin1String(candidate.locale)) s = &candidate;
+        if (s == nullptr) QSKIP(qPrintable("no texts for the session " + QLocale::system().name()));
+        Application->CreateForm(Form1);
+        Form1->ShowWithCommand(SW_SHOWDEFAULT);
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+    }
+    void cleanup() {
+        delete Form1;
+        Form1 = nullptr;
+    }
+
+    void shownInTheSessionFormats() { VerifyShownRow(KindsTable()); }
+
+    void typedDecimalIsWrittenWhenTheRowIsLeft() {
+        const std::string t = KindsTable();
+        Show(t);
+        Form1->DBGrid1->SetSelectedIndex(1);
+        Type(Q(s->typed));
+        QCOMPARE(Form1->DBGrid1->InplaceEditor()->text(), Q(s->typed));
+        KeyWithoutError(Qt::Key_Down);
+        QCOMPARE(ReadBack(t, "id"), (QStringList{"12.75", "-1234567.89"}));
+        QCOMPARE(Cell(0, 1), Q(s->typed));
+    }
+
+    // Without a key the row is found by all its values: the one held in memory must be the
+    // database's exactly, or the change lands on a row that only looks the same.
+    void keylessChangeTouchesOnlyItsRow() {
+        // SQLite holds numeric(15,2) as a double, which no row is located by.
+        if (!b.IsPostgres()) QSKIP("exact decimals on PostgreSQL only");
+        const std::string t = T("keyless");
+        Setup({"drop table if exists " + t, "create table " + t + " (n numeric(15,2))",
+               "insert into " + t + " values (12.50)", "insert into " + t + " values (12.00)"});
+        Show(t);
+        const QString shown = Cell(0, 0);  // the first row inserted, 12.50
+        Type(Q(s->typed));
+        KeyWithoutError(Qt::Key_Down);
+        QCOMPARE(ReadBack(t, "n"), (QStringList{"12.00", "12.75"}));
+        QCOMPARE(shown, Q(s->twelveFifty));
+    }
+
+    void commaLocaleInTheCLibraryChangesNothing() {
+        const std::string t = KindsTable();
+        struct Restore {
+            std::string saved = std::setlocale(LC_ALL, nullptr);
+            ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+        } restore;
+        QVERIFY(std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr);
+        VerifyShownRow(t);
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    Form1RegionalTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "Form1RegionalTest.moc"
