@@ -45,7 +45,8 @@ class TADOQuery : public TDataSet {
     bool Prepared() const { return prepared_; }
 
     bool CanModify() const override;
-    // Receives the text of every statement that writes a row change (for diagnosis and tests).
+    // Receives the text of the statements that write a row change and read the row back (for
+    // diagnosis and tests).
     void SetWriteTrace(std::function<void(const std::u16string&)> trace) {
         writeTrace_ = std::move(trace);
     }

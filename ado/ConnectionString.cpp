@@ -98,10 +98,10 @@ OdbcAttributes DriverManagerAttributes(const std::string& textIn) {
     auto isSpace = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     };
-    auto equalsIgnoringCase = [](const std::string& a, const char* b) {
-        const std::string_view v(b);
-        return a.size() == v.size() &&
-               std::equal(a.begin(), a.end(), v.begin(), [](char x, char y) {
+    // strcasecmp in the C locale.
+    auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                    return std::tolower(static_cast<unsigned char>(x)) ==
                           std::tolower(static_cast<unsigned char>(y));
                });
@@ -135,11 +135,7 @@ OdbcAttributes DriverManagerAttributes(const std::string& textIn) {
         gotDsn = gotDsn || isDsn;
         gotDriver = gotDriver || isDriver;
         auto same = std::find_if(out.begin(), out.end(), [&](const auto& a) {
-            return a.first.size() == keyword.size() &&
-                   std::equal(a.first.begin(), a.first.end(), keyword.begin(), [](char x, char y) {
-                       return std::tolower(static_cast<unsigned char>(x)) ==
-                              std::tolower(static_cast<unsigned char>(y));
-                   });
+            return equalsIgnoringCase(a.first, keyword);
         });
         if (same != out.end())
             same->second = std::move(value);

@@ -32,7 +32,8 @@ class TOdbcRowWriter : public TRowWriter {
                                const std::vector<bool>& changed) override;
     void Delete(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original) override;
 
-    // Receives the text of every statement run (for diagnosis and tests).
+    // Receives the text of the statements that write and read the row back (for diagnosis and
+    // tests); not the catalog and generated-key look-ups.
     void SetTrace(std::function<void(const std::u16string&)> trace) { trace_ = std::move(trace); }
 
   private:

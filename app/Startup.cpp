@@ -5,6 +5,7 @@
 
 #include "ui/Unit1.h"
 #include "vcl/Com.h"
+#include "vcl/ToolkitStart.h"
 
 int Project1(int& argc, char** argv, int showCommand) {
     Q_INIT_RESOURCE(Project1);
@@ -29,6 +30,7 @@ int Project1(int& argc, char** argv, int showCommand) {
     if (exitCode != 0) {
         // Last resort: the window is never shown.
         Form1 = nullptr;
+        ReportCannotStart(QString::fromStdString(TApplication::ErrorBoxText(failure)));
         application.ShowException(failure);
     }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the grid over a table of $ROWS rows (default 1,000,000) on a throwaway PostgreSQL
-# server: the plain fetch, then the window. Usage: bench/grid-bench.sh [BUILD_DIR]
+# server: the plain fetch, then the window; with psqlODBC's defaults, then with
+# UseDeclareFetch=1;Fetch=10000. Usage: bench/grid-bench.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -19,11 +20,18 @@ from generate_series(1, $rows) i;
 analyze bench_rows;
 SQL
 
-export AS400_BENCH_DSN=$AS400_TEST_PG_DSN AS400_BENCH_USER=$AS400_TEST_PG_USER
+# shellcheck source=../scripts/lib/benchdsn.sh
+source "$root/scripts/lib/benchdsn.sh"
+add_bench_data_sources
+
+export AS400_BENCH_USER=$AS400_TEST_PG_USER
 export AS400_BENCH_PASSWORD=$AS400_TEST_PG_PASSWORD AS400_BENCH_TABLE=bench_rows
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-for run in 1 2 3; do
-    echo "-- run $run"
-    "$build/bench/GridBench" fetch
-    "$build/bench/GridBench" window
+for dsn in BENCH_DEFAULT BENCH_DECLARE_FETCH; do
+    export AS400_BENCH_DSN=$dsn
+    for run in 1 2 3; do
+        echo "-- $dsn, run $run"
+        "$build/bench/GridBench" fetch
+        "$build/bench/GridBench" window
+    done
 done

@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-noto-cjk openbox
     xvfb xauth xdotool x11-utils imagemagick
+    dpkg-dev file debootstrap appstream desktop-file-utils
     clang libclang-rt-14-dev llvm-14
 )
 missing=()

@@ -11,11 +11,13 @@
 #include "vcl/Forms.h"
 #include "vcl/LocaleFormats.h"
 #include "vcl/MessageFlags.h"
+#include "vcl/ToolkitStart.h"
 
 TApplication* Application = nullptr;
 
-int& TApplication::BeforeToolkit(int& argc) {
+int& TApplication::BeforeToolkit(int& argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    HoldToolkitMessages(argc > 0 ? argv[0] : nullptr);
     return argc;
 }
 
@@ -56,7 +58,8 @@ int ExecModal(QMessageBox& box) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeToolkit(argc), argv) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(BeforeToolkit(argc, argv), argv) {
+    ReleaseToolkitMessages();
     Application = this;
     setQuitOnLastWindowClosed(false);
     title_ = DefaultTitle(applicationFilePath());

@@ -79,8 +79,9 @@ class TApplication : public QApplication {
 
   private:
     // Runs before the QApplication base is built: the layout does its own scaling by the
-    // screen's pixels per inch, so the toolkit must not scale on top of it.
-    static int& BeforeToolkit(int& argc);
+    // screen's pixels per inch, so the toolkit must not scale on top of it; and a display that
+    // cannot be opened ends the start with one line instead of an abort.
+    static int& BeforeToolkit(int& argc, char** argv);
 
     std::vector<TForm*> forms_;
     TForm* mainForm_ = nullptr;

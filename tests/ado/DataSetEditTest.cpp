@@ -462,25 +462,31 @@ TEST(DataSetFields, FieldsThatCannotBeEditedRefuseValues) {
     EXPECT_FALSE(ds.Modified());
 }
 
-// Views hear of every change of state so they can redraw the indicator.
+// Views hear of every change of state, and what they read then is the new state, so they can
+// redraw the indicator.
 TEST(DataSetNotifications, StateChangesReachTheLinks) {
-    struct Counter : TDataLink {
-        int states = 0;
-        void EditingChanged() override { ++states; }
-    } counter;
+    struct Indicator : TDataLink {
+        std::string seen;
+        void EditingChanged() override {
+            static const char glyphs[] = {'-', '>', 'I', '*'};  // closed, browse, edit, insert
+            seen += glyphs[DataSource()->State()];
+        }
+    } indicator;
     Fixture f(2);
-    f.source.AddLink(&counter);
+    f.source.AddLink(&indicator);
     f.ds.Edit();
     f.Set(1, u"x");
     f.ds.Post();
     f.ds.Append();
     f.ds.Cancel();
-    EXPECT_EQ(counter.states, 4);
+    EXPECT_EQ(indicator.seen, "I>*>");
     f.writer.fail = true;
     f.ds.Edit();
     f.Set(1, u"y");
     EXPECT_THROW(f.ds.Post(), EDatabaseError);
-    EXPECT_EQ(counter.states, 5);  // the failed post changed nothing
+    // The failed post changed nothing: still editing, and no view was told otherwise.
+    EXPECT_EQ(indicator.seen, "I>*>I");
+    EXPECT_EQ(f.ds.State(), dsEdit);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "ado/DataSource.h"
 #include "ado/Errors.h"
 #include "tests/ado/DbTestEnv.h"
+#include "tests/support/RecordingApplication.h"
 #include "tests/support/SilentListener.h"
 #include "ui/TestSequence.h"
 
@@ -21,19 +22,6 @@ namespace {
 
 using dbtest::Backend;
 using Clock = std::chrono::steady_clock;
-
-struct Box {
-    std::string text, caption;
-    int flags;
-};
-
-struct RecordingApplication {
-    std::vector<Box> boxes;
-    int MessageBox(const char* text, const char* caption, int flags) {
-        boxes.push_back({text, caption, flags});
-        return IDOK;
-    }
-};
 
 std::string HostText(const std::string& user, const std::string& password) {
     return ComposeIbmda400ConnectionText(dbtest::Env("AS400_TEST_PG_HOST"), user, password);

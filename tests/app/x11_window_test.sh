@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program on a real X server with a window manager: the frame's position and outer size,
-# closing by Alt+F4 with exit code 0, and exit code 1 with the error box (and no window) when
-# the driver manager cannot create its environment.
+# closing by Alt+F4 with exit code 0, and exit code 1 with the error box (and no window) and one
+# line on standard error when the driver manager cannot create its environment.
 # Usage: x11_window_test.sh PROJECT1 FAIL_ENV_LIBRARY
 set -uo pipefail
 program=$1
@@ -46,8 +46,11 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash -c '
     [ "$rc" -eq 0 ] || fail "exit code $rc after closing"
     echo "closed with 0"
 
-    # No driver-manager environment: the error box, no window, exit code 1.
-    LD_PRELOAD="$failenv" "$program" &
+    # No driver-manager environment: the error box, no window, exit code 1, and the reason on
+    # standard error.
+    errlog=$(mktemp)
+    trap "kill $wm_pid 2>/dev/null; rm -f $errlog" EXIT
+    LD_PRELOAD="$failenv" "$program" 2>"$errlog" &
     pid=$!
     box=$(wait_window Project1) || fail "no error box"
     xdotool search --name "^Form1\$" >/dev/null 2>&1 && fail "the window was created"
@@ -56,5 +59,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" bash -c '
     wait "$pid"
     rc=$?
     [ "$rc" -eq 1 ] || fail "exit code $rc after a failed start"
+    [ "$(grep -c "cannot start" "$errlog")" -eq 1 ] &&
+        grep -qx "Project1: cannot start: Cannot allocate the ODBC environment." "$errlog" ||
+        fail "standard error after a failed start: $(cat "$errlog")"
     echo "failed start ended with 1"
 '

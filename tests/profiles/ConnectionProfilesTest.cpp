@@ -12,21 +12,13 @@ namespace {
 const std::string kOdbcHead = "Provider=MSDASQL.1;Persist Security Info=True;";
 const std::string kHostHead = "Provider=IBMDA400.DataSource.1;Persist Security Info=True;";
 
-TEST(ConnectionProfiles, FixedPiecesHaveTheirLengths) {
-    EXPECT_EQ(kOdbcHead.size(), 46u);
-    EXPECT_EQ(kHostHead.size(), 58u);
-}
-
 TEST(ConnectionProfiles, StartUpDefaults) {
     const std::string odbc = ComposeOdbcConnectionText("AS400", "", "", "");
     EXPECT_EQ(odbc, kOdbcHead + "Data Source=AS400;User ID=;Password=;Initial Catalog=");
-    EXPECT_EQ(odbc.size(), 99u);
     const std::string host = ComposeIbmda400ConnectionText("", "", "");
     EXPECT_EQ(host, kHostHead + "Data Source=;User ID=;Password=");
-    EXPECT_EQ(host.size(), 89u);
     EXPECT_EQ(ComposeQueryText("TableName"), "select * from TableName");
-    EXPECT_EQ(ComposeQueryText("TableName").size(), 23u);
-    EXPECT_EQ(ComposeQueryText("Library.TableName").size(), 31u);
+    EXPECT_EQ(ComposeQueryText("Library.TableName"), "select * from Library.TableName");
 }
 
 struct OdbcCase {
@@ -108,7 +100,6 @@ TEST(ComposeQueryText, NeverTrims) {
 TEST(AnsiToWide, ChineseCaptionsRoundTrip) {
     // "無法開啟資料庫": 14 bytes of code page 950.
     const std::string big5 = "\xB5\x4C\xAA\x6B\xB6\x7D\xB1\xD2\xB8\xEA\xAE\xC6\xAE\x77";
-    EXPECT_EQ(big5.size(), 14u);
     EXPECT_EQ(AnsiToWide(big5), u"\u7121\u6CD5\u958B\u555F\u8CC7\u6599\u5EAB");
     EXPECT_EQ(WideToAnsi(u"\u7121\u6CD5\u958B\u555F\u8CC7\u6599\u5EAB"), big5);
     // Carried byte for byte into the connection text.

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "ado/ADOQuery.h"
@@ -137,7 +136,6 @@ class Form1GridTest : public QObject {
         titles->resizeSection(0, computed + 100);
 
         // The same test again: the widened column falls back.
-        QSignalSpy resets(Model(), &QAbstractItemModel::modelReset);
         std::vector<int> columnsAtReset;
         connect(Model(), &QAbstractItemModel::modelReset, this,
                 [&] { columnsAtReset.push_back(Model()->columnCount()); });

@@ -160,19 +160,13 @@ class Form1Test : public QObject {
         QCOMPARE(Form1->ADOQuery1->SQL().Count(), 1);
         QCOMPARE(Form1->ADOQuery1->Active(), false);
         QCOMPARE(Form1->ADOQuery1->SQL().Text(), std::string("select * from TableName\r\n"));
-        // The components' own defaults that the tests rely on.
+        // The components' own defaults that the tests rely on (each is read when connecting,
+        // opening or writing; the database tests show their effect).
         QCOMPARE(Form1->ADOConnection1->ConnectionTimeout(), 15);
-        QCOMPARE(Form1->ADOConnection1->ConnectOptions(), coConnectUnspecified);
-        QCOMPARE(Form1->ADOConnection1->CursorLocation(), clUseClient);
-        QCOMPARE(Form1->ADOConnection1->KeepConnection(), true);
         QVERIFY(Form1->ADOConnection1->DefaultDatabase().empty());
-        QCOMPARE(Form1->ADOQuery1->CursorLocation(), clUseClient);
         QCOMPARE(Form1->ADOQuery1->LockType(), ltOptimistic);
-        QCOMPARE(Form1->ADOQuery1->CacheSize(), 1);
-        QCOMPARE(Form1->ADOQuery1->MaxRecords(), 0);
         QCOMPARE(Form1->ADOQuery1->CommandTimeout(), 30);
         QCOMPARE(Form1->ADOQuery1->ParamCheck(), true);
-        QCOMPARE(Form1->ADOQuery1->Prepared(), false);
         QCOMPARE(Form1->DataSource1->DataSet(), static_cast<TDataSet*>(Form1->ADOQuery1));
         QCOMPARE(Form1->DBGrid1->DataSource(), Form1->DataSource1);
         QCOMPARE(Form1->DBGrid1->TitleFont().family(), kFont);

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/RecordingApplication.h"
 #include "ui/TestSequence.h"
 
-// Stand-ins for the data-access components and the application object: they record each call
-// in one shared log and fail on request at a named step.
+// Stand-ins for the data-access components: they record each call in one shared log and fail
+// on request at a named step. The application's stand-in records the boxes it shows.
 namespace {
 
 struct Log {
@@ -71,24 +72,11 @@ struct FakeConnection {
     }
 };
 
-struct Box {
-    std::string text, caption;
-    int flags;
-};
-
-struct FakeApplication {
-    std::vector<Box> boxes;
-    int MessageBox(const char* text, const char* caption, int flags) {
-        boxes.push_back({text, caption, flags});
-        return IDOK;
-    }
-};
-
 struct Fixture : ::testing::Test {
     Log log;
     FakeQuery query{&log};
     FakeConnection connection{&log, &query, false, {}};
-    FakeApplication app;
+    RecordingApplication app;
     std::string table = "TableName";
 
     void Run() {
@@ -159,7 +147,7 @@ TEST_F(Fixture, AnyKindOfFailureAtAnyStepEndsInTheOneWarning) {
             l.throwForeign = foreign;
             FakeQuery q{&l};
             FakeConnection c{&l, &q, false, {}};
-            FakeApplication a;
+            RecordingApplication a;
             EXPECT_NO_THROW(RunTestSequence(
                 c, q, a, [] { return ComposeIbmda400ConnectionText("h", "u", "p"); },
                 [] { return std::string("Library.TableName"); }));

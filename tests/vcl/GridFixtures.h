@@ -13,24 +13,9 @@
 #include "ado/Field.h"
 #include "ado/MemoryDataSet.h"
 #include "ado/RowWriter.h"
+#include "tests/support/CatchingApplication.h"
 #include "tests/support/FieldDefs.h"
 #include "vcl/DBGrid.h"
-
-// Catches what an event handler throws, as the program's message loop does.
-class TTestApplication : public QApplication {
-  public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* e) override {
-        try {
-            return QApplication::notify(receiver, e);
-        } catch (const std::exception& ex) {
-            errors << QString::fromUtf8(ex.what());
-            return true;
-        }
-    }
-    static TTestApplication* Instance() { return static_cast<TTestApplication*>(qApp); }
-    QStringList errors;
-};
 
 // The window's font at the design size.
 inline QFont DesignFont() {
