@@ -766,7 +766,8 @@ TValue ParseFieldText(const TFieldDef& def, const std::u16string& text) {
             case ftDateTime:
                 return ParseDateTimeField(def, t);
             case ftGuid:
-                return CutToSize(typed, def.Size);
+                // Trimmed again: its text, read back, must give the same value.
+                return Trim(CutToSize(typed, def.Size));
             default:
                 throw EDatabaseError("Field '" + Utf8(def.Name) + "' cannot be set from text");
         }

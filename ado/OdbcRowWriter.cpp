@@ -382,7 +382,8 @@ std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& con
                                                 : static_cast<int>(std::get<int64_t>(seq));
             columns[number] = n;
         }
-        for (const auto& [seq, name] : columns) {
+        for (const auto& column : columns) {
+            const std::u16string& name = column.second;  // clang 14 captures no bindings
             auto it = std::find_if(fields.begin(), fields.end(), [&](const TFieldDef& f) {
                 return BelongsTo(f, target) && f.BaseColumn == name;
             });

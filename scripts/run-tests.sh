@@ -18,4 +18,6 @@ status=0
 for build in "${builds[@]}"; do
     (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 600) || status=1
 done
+# The fuzz targets, built with clang in a directory of their own, a short run each.
+"$root/scripts/fuzz.sh" short 20 || status=1
 exit $status

@@ -250,6 +250,8 @@ TEST(ParseFieldText, TextIsCutToTheDefinedSize) {
         {Def(ftWideString, 1), u"\U00020000b", "text:\xf0\xa0\x80\x80"},
         {Def(ftString, 0), u"unlimited", "text:unlimited"},
         {Def(ftMemo, 3), u"long text", "text:long text"},
+        // a GUID is trimmed, also where the cut leaves a blank at its end
+        {Def(ftGuid, 6), u" {ab} \u00a0x", "text:{ab}"},
     });
 }
 
