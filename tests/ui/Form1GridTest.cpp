@@ -337,7 +337,12 @@ class Form1GridTest : public QObject {
         const int recNo = Form1->ADOQuery1->RecNo();
         const int top = rows->value();
         QVERIFY(top > 0);
-        const QString taken = QString("n%1").arg(recNo + 1);
+        // The table is shown in the server's order (MariaDB reads it by the name index), so the
+        // row is known by its key, not by its position.
+        bool isNumber = false;
+        const int id = Model()->index(recNo - 1, 0).data().toString().toInt(&isNumber);
+        QVERIFY(isNumber && id >= 1 && id <= 40);
+        const QString taken = QString("n%1").arg(id % 40 + 1);
         Type(qPrintable(taken));
         QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
 
@@ -357,7 +362,7 @@ class Form1GridTest : public QObject {
             QCOMPARE(Form1->DBGrid1->InplaceEditor()->text(), taken);
             const QStringList now = ReadBack(t);
             QCOMPARE(now.size(), 40);
-            QCOMPARE(now[recNo - 1], QString("%1:n%1").arg(recNo));
+            QCOMPARE(now[id - 1], QString("%1:n%1").arg(id));
         }
         // Corrected, the bar moves on and the row is written.
         Form1->activateWindow();
@@ -368,7 +373,11 @@ class Form1GridTest : public QObject {
         QCOMPARE(Form1->ADOQuery1->State(), dsBrowse);
         QCOMPARE(Form1->ADOQuery1->RecNo(), 1);
         QCOMPARE(bar->value(), 0);
-        QCOMPARE(ReadBack(t)[recNo - 1], QString("%1:fixed").arg(recNo));
+        // That row and no other.
+        QStringList expected;
+        for (int i = 1; i <= 40; ++i)
+            expected << (i == id ? QString("%1:fixed").arg(i) : QString("%1:n%1").arg(i));
+        QCOMPARE(ReadBack(t), expected);
     }
 
     void typingIntoAnEmptyTableStartsANewRow() {
