@@ -112,21 +112,21 @@ void DBGridWalkTest::walk() {
     QFETCH(int, table);
     const dbtest::Backend b = backend == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
     if (!b.available) QSKIP(qPrintable(backend + " test database not set up"));
-    const Table& spec = kTables[table];
+    const Table& shape = kTables[table];
     const int steps = EnvInt("AS400_WALK_STEPS", 120);
     const unsigned seed = static_cast<unsigned>(EnvInt("AS400_WALK_SEED", 1)) * 7919u +
                           static_cast<unsigned>(table) + (b.IsPostgres() ? 0u : 100u);
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const std::string t = std::string("walk_") + spec.name + "_" + b.name;
+    const std::string t = std::string("walk_") + shape.name + "_" + b.name;
 
     TADOConnection other;  // the other client, and the reader
     other.SetLoginPrompt(false);
     other.SetConnectionString(AnsiToWide(b.OdbcText()));
     other.Open();
     dbtest::Exec(other, "drop table if exists " + t);
-    dbtest::Exec(other, "create table " + t + " " + (b.IsPostgres() ? spec.pg : spec.sqlite));
-    dbtest::Exec(other, "insert into " + t + " values " + spec.rows);
+    dbtest::Exec(other, "create table " + t + " " + (b.IsPostgres() ? shape.pg : shape.sqlite));
+    dbtest::Exec(other, "insert into " + t + " values " + shape.rows);
 
     TADOConnection connection;
     TADOQuery query;
@@ -228,12 +228,12 @@ void DBGridWalkTest::walk() {
         for (int k = 0; k < s.RowCount(); ++k)
             if (k != r && RowKey(s, k) == mine) return;
         const std::vector<int> changeable =
-            spec.keyed ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 2, 3};
+            shape.keyed ? std::vector<int>{1, 2, 3, 4} : std::vector<int>{1, 2, 3};
         const int column = changeable[static_cast<size_t>(pick(int(changeable.size())))];
         const std::u16string name = query.Fields(column).FieldName();
         std::string where;
         for (int c = 0; c < s.ColumnCount(); ++c) {
-            if (spec.keyed && c != 0) break;
+            if (shape.keyed && c != 0) break;
             const TValue v = s.Value(c, r);
             const std::string col = text::Utf16ToUtf8(query.Fields(c).FieldName());
             std::string cond;
@@ -373,7 +373,7 @@ void DBGridWalkTest::walk() {
             // The row was written: one that another client changed keeps that change.
             const std::string rowAfter = RowKey(*query.Snapshot(), current);
             if (wasStale) {
-                QVERIFY2(spec.keyed,
+                QVERIFY2(shape.keyed,
                          ("a keyless row changed meanwhile was written: " + trace).c_str());
                 std::string value = rowAfter;
                 for (int c = 0; c < wasStale->column; ++c)
