@@ -1,7 +1,8 @@
 // The driver's decimal text as the fetch reads it into fixed point, against the typed-text
 // parser of decimal fields (both round half away from zero to four places).
 //   - A text of the common form ([sign] digits [. digits]) reads the same both ways, or
-//     overflows the fetch exactly where the typed text is refused.
+//     overflows the fetch exactly where the typed text is refused; the fetch keeps the text
+//     itself beside a value it rounded (more than four nonzero decimals), and only then.
 //   - A value's own text (as a cell shows it, in the C settings) reads back as the value.
 //   - Any text reads without failing.
 
@@ -45,6 +46,13 @@ bool CommonForm(const std::string& s) {
     return digits > 0;
 }
 
+// Whether a text of the common form has digits other than 0 beyond four decimals.
+bool Rounded(const std::string& s) {
+    const size_t point = s.find('.');
+    return point != std::string::npos && point + 5 < s.size() &&
+           s.find_first_not_of('0', point + 5) != std::string::npos;
+}
+
 }  // namespace
 
 void fuzz::TestOne(const uint8_t* data, size_t size) {
@@ -73,10 +81,18 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     def.Name = u"N";
     def.DataType = ftBCD;
     try {
-        const TValue typed = ParseFieldText(def, std::u16string(text.begin(), text.end()));
-        FUZZ_CHECK(!fetched.overflow && std::get<TBcd>(typed) == fetched,
+        const TBcd typed =
+            std::get<TBcd>(ParseFieldText(def, std::u16string(text.begin(), text.end())));
+        // The fetch keeps the database's text beside a rounded value (it locates the row); a
+        // typed value is only ever the four-place one.
+        FUZZ_CHECK(!fetched.overflow && !typed.overflow && typed.exact.empty() &&
+                       typed.scaled == fetched.scaled,
                    "text " + text + ": the fetch reads " + Shown(fetched) + ", typed it is " +
-                       Shown(std::get<TBcd>(typed)));
+                       Shown(typed));
+        FUZZ_CHECK(fetched.exact == (Rounded(text) ? text : std::string()),
+                   "text " + text + ": the fetch keeps the exact text '" + fetched.exact + "'");
+        FUZZ_CHECK(!fetched.exact.empty() || fetched == typed,
+                   "text " + text + ": read exactly, the fetch differs from the typed value");
     } catch (const EDatabaseError& e) {
         FUZZ_CHECK(fetched.overflow, "text " + text + ": the fetch reads " + Shown(fetched) +
                                          ", typed it is refused: " + e.what());

@@ -2,12 +2,17 @@
 //   - Every "?" binds the intended value: in SET the new value of a changed column, in WHERE
 //     the original value of the column it is compared with; IS NULL exactly for a null original.
 //   - SET holds exactly the changed writable columns; INSERT exactly those that hold a value.
-//   - Every UPDATE and DELETE has a WHERE, compares only what can be compared exactly, and
-//     includes the key where the key locates the row; a change that nothing can locate is
-//     refused with EDatabaseError, and only then.
+//   - Every UPDATE and DELETE has a WHERE, compares only what can be compared exactly (a null
+//     original by IS NULL, a rounded decimal by its exact text), and includes the key where the
+//     key locates the row; a change that nothing can locate is refused with EDatabaseError, and
+//     only then.
+//   - The row read and locked before a change selects the table's columns and is found by the key
+//     where the key locates it, else by every column that can be compared; FOR UPDATE exactly
+//     where asked and the target locks rows.
 //   - The row read back after a write is found by its key alone, the key bound to the row's
-//     values; only where the key holds exact values.
-//   - Identifiers read back as the column names, whatever they hold.
+//     values; only where the key holds exact values. An insert returns the table's columns
+//     where the target reads inserted rows back so.
+//   - Identifiers (catalog, schema, table, columns) read back as the names, whatever they hold.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -41,11 +46,17 @@ std::u16string SomeName(FuzzedDataProvider& in, bool plain) {
 
 TValue SomeValue(FuzzedDataProvider& in, TFieldType t) {
     if (in.ConsumeIntegralInRange(0, 3) == 0) return TValue{};
+    // Text that the kind could not hold, kept as the driver gave it.
+    if (in.ConsumeIntegralInRange(0, 7) == 0) return fuzz::Units(in.ConsumeRandomLengthString(6));
     switch (t) {
         case ftFloat:
             return in.ConsumeFloatingPoint<double>();
-        case ftBCD:
-            return TBcd{in.ConsumeIntegral<int64_t>(), in.ConsumeIntegralInRange(0, 7) == 0};
+        case ftBCD: {
+            // A rounded decimal carries the database's text; an overflow may too.
+            const bool overflow = in.ConsumeIntegralInRange(0, 7) == 0;
+            const int64_t scaled = in.ConsumeIntegral<int64_t>();
+            return TBcd{scaled, overflow, in.ConsumeBool() ? in.ConsumeRandomLengthString(8) : ""};
+        }
         case ftBoolean:
             return in.ConsumeBool();
         case ftDate:
@@ -76,9 +87,13 @@ Case SomeCase(FuzzedDataProvider& in) {
     static const char16_t* const kQuotes[] = {u"\"", u"`", u""};
     c.target.Quote = kQuotes[in.ConsumeIntegralInRange(0, 2)];
     const bool plain = c.target.Quote.empty();
+    c.target.Catalog = in.ConsumeIntegralInRange(0, 3) > 0 ? std::u16string() : SomeName(in, plain);
     c.target.Schema = in.ConsumeBool() ? std::u16string() : SomeName(in, plain);
     c.target.Table = SomeName(in, plain);
     c.target.CompareDateTimes = in.ConsumeBool();
+    c.target.LockRows = in.ConsumeBool();
+    c.target.ReadInserted =
+        static_cast<TWriteTarget::InsertReadBack>(in.ConsumeIntegralInRange(0, 2));
     const size_t n = in.ConsumeIntegralInRange<size_t>(1, 6);
     for (size_t i = 0; i < n; ++i) {
         TFieldDef d;
@@ -113,12 +128,14 @@ bool Belongs(const TFieldDef& d, const TWriteTarget& t) {
 bool Writable(const TFieldDef& d, const TWriteTarget& t) {
     return Belongs(d, t) && !d.ReadOnly && !d.AutoIncrement;
 }
-// Whether "column = value" finds exactly the rows holding the value.
+// Whether "column = value" (or "column IS NULL") finds exactly the rows holding the value. A
+// decimal of any scale compares: one the fixed point rounded is bound as its exact text.
 bool Comparable(const TFieldDef& d, const TWriteTarget& t, const TValue& v) {
     const TFieldType k = d.DataType;
     if (!Belongs(d, t) || k == ftUnknown || k == ftFloat || IsBlobKind(k)) return false;
     if (!t.CompareDateTimes && (k == ftDate || k == ftTime || k == ftDateTime)) return false;
-    if ((k == ftBCD && d.Scale > 4) || (k == ftTime && d.Scale > 0)) return false;
+    if (k == ftTime && d.Scale > 0) return false;
+    if (std::holds_alternative<std::u16string>(v) && !IsTextKind(k)) return false;
     const auto* b = std::get_if<TBcd>(&v);
     return b == nullptr || !b->overflow;
 }
@@ -175,6 +192,9 @@ std::string Describe(const Case& c, const TSqlStatement& st) {
     std::string out = "statement " + fuzz::Escaped(st.Sql) + "\nquote '" +
                       fuzz::Escaped(c.target.Quote) + "' keys";
     for (int k : c.target.KeyFields) out += " " + std::to_string(k);
+    out += std::string(c.target.CompareDateTimes ? "" : " dates-never-locate") +
+           (c.target.LockRows ? " locks" : "") + " inserted-read-back " +
+           std::to_string(static_cast<int>(c.target.ReadInserted));
     for (size_t i = 0; i < c.fields.size(); ++i) {
         const TFieldDef& d = c.fields[i];
         out += "\nfield " + std::to_string(i) + " kind " + std::to_string(d.DataType) + " scale " +
@@ -189,6 +209,11 @@ std::string Describe(const Case& c, const TSqlStatement& st) {
 }
 
 void ReadTable(Reader& r, const TWriteTarget& t) {
+    if (!t.Catalog.empty()) {
+        const std::u16string catalog = r.Identifier();
+        r.Expect(u".");
+        FUZZ_CHECK(catalog == t.Catalog, "catalog " + fuzz::Escaped(catalog));
+    }
     if (!t.Schema.empty()) {
         const std::u16string schema = r.Identifier();
         r.Expect(u".");
@@ -228,8 +253,23 @@ std::vector<Condition> ReadWhere(Reader& r, const Case& c, const TSqlStatement& 
                               " although it cannot locate the row");
         out.push_back(cond);
     } while (r.Take(u" AND "));
-    FUZZ_CHECK(r.AtEnd() && param == st.Params.size(), detail + "\ntrailing text or parameters");
+    FUZZ_CHECK(param == st.Params.size(), detail + "\nmore parameters than marks");
     return out;
+}
+
+void ExpectEnd(const Reader& r, const std::string& detail) {
+    FUZZ_CHECK(r.AtEnd(), detail + "\ntrailing text");
+}
+
+// The table's columns as the result shows them, in field order.
+void ReadSelectList(Reader& r, const Case& c, const std::string& detail) {
+    bool first = true;
+    for (const TFieldDef& d : c.fields) {
+        if (!Belongs(d, c.target)) continue;
+        if (!first) r.Expect(u", ");
+        first = false;
+        FUZZ_CHECK(r.Identifier() == d.BaseColumn, detail + "\nselect list");
+    }
 }
 
 bool KeyLocates(const Case& c) {
@@ -309,6 +349,37 @@ void CheckUpdate(const Case& c) {
                        std::to_string(set[k]) + "'s new value");
     }
     CheckLocates(c, ReadWhere(r, c, st, set.size(), detail), detail);
+    ExpectEnd(r, detail);
+}
+
+// The read before a change: the table's columns of the rows that the locator finds.
+void CheckLocate(const Case& c, bool lock) {
+    TSqlStatement st;
+    if (!Built(
+            c, [&] { return BuildLocateStatement(c.target, c.fields, c.original, lock); }, st,
+            "SELECT"))
+        return;
+    const std::string detail = Describe(c, st);
+    FUZZ_CHECK(AnyComparable(c), detail + "\na read although nothing locates the row");
+    Reader r(st.Sql, c.target.Quote, detail);
+    r.Expect(u"SELECT ");
+    ReadSelectList(r, c, detail);
+    r.Expect(u" FROM ");
+    ReadTable(r, c.target);
+    const std::vector<Condition> where = ReadWhere(r, c, st, 0, detail);
+    CheckLocates(c, where, detail);
+    // Nothing beyond the locator: the key alone, or the comparable columns alone.
+    size_t expected = 0;
+    if (KeyLocates(c))
+        expected = c.target.KeyFields.size();
+    else
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            expected += Comparable(c.fields[i], c.target, c.original[i]) ? 1 : 0;
+    FUZZ_CHECK(where.size() == expected, detail + "\nthe locator compares " +
+                                             std::to_string(where.size()) + " columns, not " +
+                                             std::to_string(expected));
+    if (lock && c.target.LockRows) r.Expect(u" FOR UPDATE");
+    ExpectEnd(r, detail);
 }
 
 void CheckDelete(const Case& c) {
@@ -329,6 +400,7 @@ void CheckDelete(const Case& c) {
                 std::any_of(where.begin(), where.end(),
                             [&](const Condition& w) { return w.column == c.fields[i].BaseColumn; }),
                 detail + "\nfield " + std::to_string(i) + " is not compared");
+    ExpectEnd(r, detail);
 }
 
 void CheckInsert(const Case& c) {
@@ -358,6 +430,10 @@ void CheckInsert(const Case& c) {
         }
         r.Expect(u")");
     }
+    if (c.target.ReadInserted == TWriteTarget::InsertReadBack::Returning) {
+        r.Expect(u" RETURNING ");
+        ReadSelectList(r, c, detail);
+    }
     FUZZ_CHECK(r.AtEnd() && st.Params.size() == cols.size(), detail);
 }
 
@@ -376,13 +452,7 @@ void CheckSelectRow(const Case& c) {
     if (st.Sql.empty()) return;
     Reader r(st.Sql, c.target.Quote, detail);
     r.Expect(u"SELECT ");
-    bool first = true;
-    for (const TFieldDef& d : c.fields) {
-        if (!Belongs(d, c.target)) continue;
-        if (!first) r.Expect(u", ");
-        first = false;
-        FUZZ_CHECK(r.Identifier() == d.BaseColumn, detail);
-    }
+    ReadSelectList(r, c, detail);
     r.Expect(u" FROM ");
     ReadTable(r, c.target);
     for (size_t k = 0; k < c.target.KeyFields.size(); ++k) {
@@ -402,7 +472,7 @@ void CheckSelectRow(const Case& c) {
 void fuzz::TestOne(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const Case c = SomeCase(in);
-    switch (in.ConsumeIntegralInRange(0, 3)) {
+    switch (in.ConsumeIntegralInRange(0, 4)) {
         case 0:
             CheckUpdate(c);
             break;
@@ -411,6 +481,9 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
             break;
         case 2:
             CheckInsert(c);
+            break;
+        case 3:
+            CheckLocate(c, in.ConsumeBool());
             break;
         default:
             CheckSelectRow(c);
