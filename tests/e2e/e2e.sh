@@ -71,7 +71,15 @@ click() {  # client x, y
     sleep 0.2
 }
 keys() { xdotool key --delay 60 "$@"; sleep 0.2; }
-typed() { xdotool type --delay 40 "$1"; sleep 0.2; }
+# xdotool types a character outside the keymap by binding a spare key to it for the length of
+# its delay; a program busy for longer than that reads the key after the binding is gone, so such
+# text goes slowly.
+typed() {
+    local delay=40
+    if printf '%s' "$1" | LC_ALL=C grep -q '[^ -~]'; then delay=400; fi
+    xdotool type --delay "$delay" "$1"
+    sleep 0.2
+}
 # Fields by their stored places: a click puts the caret in, Ctrl+A selects what is there.
 field() {  # left top text
     click $(($1 + 60)) $(($2 + 10))
