@@ -61,12 +61,16 @@ short)
         names+=("$name")
     done < <(targets)
     status=0
+    passed=0
+    failed=0
     for i in "${!pids[@]}"; do
         name=${names[$i]}
         if wait "${pids[$i]}"; then
+            passed=$((passed + 1))
             echo "fuzz $name: passed, $(stats "$work/$name.log")"
         else
             status=1
+            failed=$((failed + 1))
             echo "fuzz $name: FAILED"
             # The failure's own lines, without stack frames and libFuzzer's notes.
             awk '/PROPERTY FAILED|ERROR: |runtime error/ {on = 1} on && !/^ *#|^NOTE|^ *Combine|^$/ {print} /^MS: / {on = 0}' \
@@ -79,6 +83,7 @@ short)
             done
         fi
     done
+    echo "fuzz: $passed passed, $failed failed"
     exit $status
     ;;
 long)
