@@ -106,7 +106,15 @@ OdbcEnvironment::OdbcEnvironment()
 }
 
 OdbcStatement::OdbcStatement(const OdbcConnection& connection)
-    : handle_(SQL_HANDLE_STMT, connection.Get()), secrets_(&connection.SecretsToScrub()) {}
+    : handle_(SQL_HANDLE_STMT, connection.Get()),
+      secrets_(&connection.SecretsToScrub()),
+      narrowText_(connection.NarrowText()) {}
+
+SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql) {
+    if (!stmt.NarrowText()) return SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
+    std::string utf8 = text::Utf16ToUtf8(sql);
+    return SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
+}
 
 void OdbcStatement::Check(SQLRETURN rc, std::string_view context) const {
     if (!Succeeded(rc)) Fail(context);
@@ -118,6 +126,23 @@ void OdbcStatement::Fail(std::string_view context) const {
 
 OdbcConnection::~OdbcConnection() {
     if (handle_) SQLDisconnect(handle_.Get());
+}
+
+bool OdbcConnection::NarrowText() const {
+    if (narrowText_ < 0) {
+        // unixODBC reports the wide functions of such a driver as supported (it maps them), so
+        // the driver is told by its library's name: sqliteodbc's exports no wide function.
+        std::u16string name;
+        try {
+            name = InfoString(SQL_DRIVER_NAME);
+        } catch (const EDatabaseError&) {
+        }
+        for (auto& c : name)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        narrowText_ = name.find(u"sqlite3odbc") != std::u16string::npos ||
+                      name.find(u"sqliteodbc") != std::u16string::npos;
+    }
+    return narrowText_ == 1;
 }
 
 void OdbcConnection::Check(SQLRETURN rc, std::string_view context) const {

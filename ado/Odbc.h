@@ -85,11 +85,19 @@ class OdbcStatement {
     void Check(SQLRETURN rc, std::string_view context) const;
     [[noreturn]] void Fail(std::string_view context) const;
     const Secrets& SecretsToScrub() const { return *secrets_; }
+    // Whether statement text must go to the driver through the narrow calls as UTF-8.
+    bool NarrowText() const { return narrowText_; }
 
   private:
     OdbcHandle handle_;
     const Secrets* secrets_;
+    bool narrowText_;
 };
+
+// SQLExecDirect of sql on stmt, through the call that hands the driver the text unchanged: the
+// narrow one with UTF-8 where the driver has only narrow entry points (unixODBC would narrow the
+// wide text to the low byte of each unit), the wide one elsewhere. Every statement text goes here.
+SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql);
 
 // An open connection. Disconnects and frees on destruction.
 class OdbcConnection {
@@ -112,11 +120,14 @@ class OdbcConnection {
     SQLUINTEGER InfoUInt(SQLUSMALLINT infoType) const;
     // SQL_IDENTIFIER_QUOTE_CHAR; empty when the driver has none.
     std::u16string IdentifierQuote() const;
+    // True for a driver that exports only narrow entry points (sqliteodbc), asked once.
+    bool NarrowText() const;
 
   private:
     std::shared_ptr<OdbcHandle> environment_;  // outlives the connection handle
     OdbcHandle handle_;
     Secrets secrets_;
+    mutable int narrowText_ = -1;  // unknown until asked
 };
 
 }  // namespace ado

@@ -526,7 +526,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     };
 
     SQLRETURN rc = SQL_ERROR;
-    timed([&] { rc = SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS); });
+    timed([&] { rc = ExecDirect(stmt, sql); });
     if (!Succeeded(rc) && rc != SQL_NO_DATA) {
         if (cancelled) FailTimedOut(stmt);
         stmt.Fail("");

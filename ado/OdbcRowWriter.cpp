@@ -23,7 +23,7 @@ namespace {
 bool Run(const OdbcConnection& c, const char16_t* sql) {
     try {
         OdbcStatement stmt = c.NewStatement();
-        const SQLRETURN rc = SQLExecDirectW(stmt.Get(), ado::W(sql), SQL_NTS);
+        const SQLRETURN rc = ado::ExecDirect(stmt, sql);
         return Succeeded(rc) || rc == SQL_NO_DATA;
     } catch (const EDatabaseError&) {
         return false;
@@ -39,8 +39,7 @@ class WriteTransaction {
     WriteTransaction(const OdbcConnection& c, bool immediate) : c_(c), immediate_(immediate) {
         if (immediate_) {
             OdbcStatement stmt = c_.NewStatement();
-            stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(u"BEGIN IMMEDIATE"), SQL_NTS),
-                       "BEGIN IMMEDIATE");
+            stmt.Check(ado::ExecDirect(stmt, u"BEGIN IMMEDIATE"), "BEGIN IMMEDIATE");
             return;
         }
         c_.Check(
@@ -63,7 +62,7 @@ class WriteTransaction {
     void Commit() {
         if (immediate_) {
             OdbcStatement stmt = c_.NewStatement();
-            stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(u"COMMIT"), SQL_NTS), "COMMIT");
+            stmt.Check(ado::ExecDirect(stmt, u"COMMIT"), "COMMIT");
         } else {
             c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
         }
@@ -229,7 +228,7 @@ void Execute(const OdbcStatement& stmt, const TSqlStatement& s,
     for (size_t i = 0; i < s.Params.size(); ++i)
         BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
                   fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value, buffers[i]);
-    const SQLRETURN rc = SQLExecDirectW(stmt.Get(), ado::W(s.Sql), SQL_NTS);
+    const SQLRETURN rc = ado::ExecDirect(stmt, s.Sql);
     if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
 }
 

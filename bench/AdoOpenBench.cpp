@@ -69,14 +69,14 @@ bool ResetPeak() {
 void Exec(const ado::OdbcConnection& c, const std::string& sql) {
     ado::OdbcStatement stmt = c.NewStatement();
     const std::u16string wide = text::Utf8ToUtf16(sql);
-    SQLRETURN rc = SQLExecDirectW(stmt.Get(), ado::W(wide), SQL_NTS);
+    SQLRETURN rc = ado::ExecDirect(stmt, wide);
     if (rc != SQL_NO_DATA) stmt.Check(rc, sql);
 }
 
 long long Count(const ado::OdbcConnection& c) {
     ado::OdbcStatement stmt = c.NewStatement();
     const std::u16string sql = text::Utf8ToUtf16(std::string("select count(*) from ") + kTable);
-    stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(sql), SQL_NTS), "count");
+    stmt.Check(ado::ExecDirect(stmt, sql), "count");
     SQLBIGINT n = 0;
     SQLLEN ind = 0;
     stmt.Check(SQLFetch(stmt.Get()), "fetch");
@@ -116,7 +116,7 @@ void Prepare(TADOConnection& connection, long long rows) {
 size_t PlainFetch(const ado::OdbcConnection& c) {
     ado::OdbcStatement stmt = c.NewStatement();
     const std::u16string sql = text::Utf8ToUtf16(std::string("select * from ") + kTable);
-    stmt.Check(SQLExecDirectW(stmt.Get(), ado::W(sql), SQL_NTS), "exec");
+    stmt.Check(ado::ExecDirect(stmt, sql), "exec");
     constexpr SQLULEN R = 1000;
     constexpr size_t kName = 41, kNote = 1025;
     std::vector<SQLINTEGER> id(R);

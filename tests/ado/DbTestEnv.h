@@ -98,7 +98,7 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 inline void Exec(const TADOConnection& connection, const std::string& sql) {
     ado::OdbcStatement stmt = connection.Handle()->NewStatement();
     const std::u16string wide = AnsiToWide(sql);
-    SQLRETURN rc = SQLExecDirectW(stmt.Get(), ado::W(wide), SQL_NTS);
+    SQLRETURN rc = ado::ExecDirect(stmt, wide);
     if (rc != SQL_NO_DATA) stmt.Check(rc, sql);
 }
 

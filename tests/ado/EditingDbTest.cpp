@@ -721,16 +721,9 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
     const std::u16string create = AnsiToWide("create table " + t) + u" (" + q + u"\u7DE8\u865F" +
                                   q + u" integer primary key, " + q + u"\u540D\u7A31" + q +
                                   u" varchar(10))";
-    if (!b.IsSqlite()) {
-        Exec(WideToAnsi(create));
-    } else {
-        // sqliteodbc narrows wide SQL text unit by unit: UTF-8 through the narrow call.
-        const std::string utf8 = text::Utf16ToUtf8(create);
+    {
         ado::OdbcStatement stmt = connection.Handle()->NewStatement();
-        stmt.Check(
-            SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(utf8.c_str())),
-                          SQL_NTS),
-            utf8);
+        stmt.Check(ado::ExecDirect(stmt, create), "create");
     }
     Exec("insert into " + t + " values (1, 'a')");
     Open("select * from " + t);
@@ -739,16 +732,10 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
     EXPECT_EQ(query.Fields(1).FieldName(), u"\u540D\u7A31");
     query.Edit();
     query.Fields(1).SetText(u"b");
-    const std::string failure = Failure([&] { query.Post(); });
-    // sqliteodbc, reached through the narrow connect, may get such identifiers in the statement
-    // text narrowed unit by unit; the row is then not found and nothing is written.
-    if (b.IsPostgres() || failure.empty()) {
-        EXPECT_EQ(failure, "");
-        EXPECT_EQ(Read("select * from " + t), (Rows{"1|b"}));
-    } else {
-        EXPECT_EQ(failure, kRowNotLocatedMessage);
-        EXPECT_EQ(Read("select * from " + t), (Rows{"1|a"}));
-    }
+    EXPECT_EQ(Failure([&] { query.Post(); }), "");
+    EXPECT_EQ(Read("select * from " + t), (Rows{"1|b"}));
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + t), Rows{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, Editing, ::testing::ValuesIn(dbtest::Backends()), dbtest::BackendName);
