@@ -102,6 +102,14 @@ inline void Exec(const TADOConnection& connection, const std::string& sql) {
     if (rc != SQL_NO_DATA) stmt.Check(rc, sql);
 }
 
+// Runs set-up statements on the backend through a connection of their own.
+inline void ExecAll(const Backend& b, const std::vector<std::string>& statements) {
+    TADOConnection c;
+    c.SetConnectionString(AnsiToWide(b.OdbcText()));
+    c.Open();
+    for (const auto& sql : statements) Exec(c, sql);
+}
+
 // A text literal in plain ASCII, so no SQL text depends on the driver's conversions (sqliteodbc
 // garbles characters beyond U+FFFF in SQL text).
 inline std::string TextLiteral(const Backend& b, const std::u16string& value) {

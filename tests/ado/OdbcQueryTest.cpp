@@ -46,10 +46,7 @@ class Db : public ::testing::TestWithParam<Backend> {
 
     // Opens a set-up connection of its own for creating tables.
     void Setup(const std::vector<std::string>& statements) {
-        TADOConnection c;
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        c.Open();
-        for (const auto& s : statements) dbtest::Exec(c, s);
+        dbtest::ExecAll(b, statements);
     }
     std::string T(const std::string& base) const { return base + "_" + b.name; }
     std::string TextLiteral(const std::u16string& value) const {

@@ -29,10 +29,7 @@ class Form1GridTest : public QObject {
         QVERIFY(!Form1->DBGrid1->VertScrollBar()->isVisible());
     }
     void Setup(const std::vector<std::string>& statements) {
-        TADOConnection c;
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        c.Open();
-        for (const auto& s : statements) dbtest::Exec(c, s);
+        dbtest::ExecAll(b, statements);
     }
     // The ODBC test's fields for this backend and a table.
     void Fill(const std::string& table) {

@@ -56,10 +56,7 @@ class Form1RegionalTest : public QObject {
                b.name;
     }
     void Setup(const std::vector<std::string>& statements) {
-        TADOConnection c;
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        c.Open();
-        for (const auto& st : statements) dbtest::Exec(c, st);
+        dbtest::ExecAll(b, statements);
     }
     // The ODBC test on a table, the grid focused on its first cell.
     void Show(const std::string& table) {

@@ -33,10 +33,7 @@ struct DbFixture {
     }
     std::string T(const std::string& base) const { return "grid_" + base + "_" + b.name; }
     void Setup(const std::vector<std::string>& statements) {
-        TADOConnection c;
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        c.Open();
-        for (const auto& s : statements) dbtest::Exec(c, s);
+        dbtest::ExecAll(b, statements);
     }
     // What a test button does: close, connect, select, open.
     void Show(const std::string& select) {
