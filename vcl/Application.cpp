@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "ado/Errors.h"
-#include "ado/FormatSettings.h"
+#include "base/Abort.h"
+#include "base/FormatSettings.h"
 #include "text/Cp950.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"

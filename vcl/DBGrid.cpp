@@ -1,3 +1,4 @@
+#include "ado/dataset/FieldText.h"
 #include "vcl/DBGrid.h"
 
 #include <QApplication>
@@ -21,8 +22,8 @@
 #include <exception>
 #include <limits>
 
-#include "ado/DataSet.h"
-#include "ado/DataSource.h"
+#include "ado/dataset/DataSet.h"
+#include "ado/dataset/DataSource.h"
 #include "vcl/Beep.h"
 #include "vcl/Controls.h"
 #include "vcl/DBGridModel.h"

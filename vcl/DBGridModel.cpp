@@ -1,10 +1,11 @@
+#include "ado/dataset/FieldText.h"
 #include "vcl/DBGridModel.h"
 
 #include <algorithm>
 
-#include "ado/DataSet.h"
-#include "ado/DataSource.h"
-#include "ado/Field.h"
+#include "ado/dataset/DataSet.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/Field.h"
 
 namespace {
 QString ToQString(std::u16string_view s) {
