@@ -11,17 +11,12 @@
 #include "ado/dataset/DatabaseError.h"
 #include "ado/odbc/OdbcRowWriter.h"
 #include "tests/support/DbTestEnv.h"
+#include "text/Ascii.h"
 #include "text/Cp950.h"
 
 namespace {
 
 using dbtest::Backend;
-
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 using Rows = std::vector<std::string>;
 
@@ -46,7 +41,8 @@ class Editing : public ::testing::TestWithParam<Backend> {
     // A table of this test and backend, made anew.
     std::string Table(const std::string& base) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = Lower(base + "_" + info->test_suite_name() + "_" + info->name());
+        std::string name =
+            text::LowerAscii(base + "_" + info->test_suite_name() + "_" + info->name());
         for (auto& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         // Short enough for every database's identifier limit.
@@ -422,7 +418,7 @@ TEST_P(Editing, ARefusedConstraintKeepsTheRowInEditingWithTheProviderMessage) {
         query.Edit();
         F(c.field).SetText(c.text);
         const std::string message = Failure([&] { query.Post(); });
-        EXPECT_NE(Lower(message).find(c.word), std::string::npos) << message;
+        EXPECT_NE(text::LowerAscii(message).find(c.word), std::string::npos) << message;
         EXPECT_EQ(query.State(), dsEdit);
         EXPECT_TRUE(query.Modified());
         query.Cancel();
