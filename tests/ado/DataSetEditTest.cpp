@@ -130,7 +130,7 @@ struct Transition {
     const char* writes;
 };
 
-// ctest lists the case by name rather than by its bytes.
+// Failure messages name the case rather than dump its bytes (ctest names it by TestName).
 void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }
 
 const std::vector<Transition>& Transitions() {
