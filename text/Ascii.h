@@ -38,12 +38,18 @@ constexpr bool IsBlankOrLineBreak(C c) {
     return c == C(' ') || c == C('\t') || c == C('\r') || c == C('\n');
 }
 
+// s without the units at either end that drop takes.
+template <class C, class Drop>
+std::basic_string<C> TrimEnds(const std::basic_string<C>& s, Drop drop) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && drop(s[b])) ++b;
+    while (e > b && drop(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
 template <class C>
 std::basic_string<C> TrimBlanksAndLineBreaks(const std::basic_string<C>& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrLineBreak(s[b])) ++b;
-    while (e > b && IsBlankOrLineBreak(s[e - 1])) --e;
-    return s.substr(b, e - b);
+    return TrimEnds(s, [](C c) { return IsBlankOrLineBreak(c); });
 }
 
 // The units 0 to 32: every control character below the space, and the space. DEL and the bytes
@@ -55,10 +61,7 @@ constexpr bool IsControlOrSpace(C c) {
 
 template <class C>
 std::basic_string<C> TrimControlsAndSpaces(const std::basic_string<C>& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsControlOrSpace(s[b])) ++b;
-    while (e > b && IsControlOrSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
+    return TrimEnds(s, [](C c) { return IsControlOrSpace(c); });
 }
 
 }  // namespace text
