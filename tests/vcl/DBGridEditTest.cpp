@@ -54,7 +54,7 @@ enum Col { kId, kN, kName, kAmount, kF, kM };
 struct Fixture {
     TTestDataSet ds;
     TDataSource source;
-    TRecordingWriter writer;
+    RecordingWriter writer;
     GridWindow w{&source};
     TDBGrid* grid = w.grid;
 

@@ -58,7 +58,7 @@ std::vector<std::vector<TValue>> IntRows(int count, int columns) {
 struct Fixture {
     TTestDataSet ds;
     TDataSource source;
-    TRecordingWriter writer;
+    RecordingWriter writer;
     GridWindow w{&source};
     QLineEdit* before = w.before;
     TDBGrid* grid = w.grid;
