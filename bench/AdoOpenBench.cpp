@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/ADOQuery.h"
-#include "ado/Errors.h"
-#include "ado/Odbc.h"
-#include "ado/OdbcFetch.h"
+#include "ado/components/ADOQuery.h"
+
+#include "ado/odbc/Odbc.h"
+#include "ado/odbc/OdbcFetch.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ado/Field.h"
-#include "ado/FormatSettings.h"
+#include "ado/dataset/FieldText.h"
+#include "ado/dataset/Field.h"
+#include "base/FormatSettings.h"
 
 namespace {
 

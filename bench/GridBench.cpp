@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ado/ADOQuery.h"
+#include "ado/components/ADOQuery.h"
 #include "profiles/ConnectionProfiles.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ado/ConnectionString.h"
-#include "ado/Errors.h"
+#include "ado/odbc/ConnectionString.h"
+#include "ado/dataset/DatabaseError.h"
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/OleDbConnectionString.h"

@@ -12,10 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "ado/Errors.h"
-#include "ado/Field.h"
-#include "ado/FormatSettings.h"
-#include "ado/OdbcFetch.h"
+#include "ado/dataset/FieldText.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/Field.h"
+#include "base/FormatSettings.h"
+#include "ado/odbc/OdbcFetch.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "ado/ConnectionString.h"
-#include "ado/Errors.h"
+#include "ado/odbc/ConnectionString.h"
+#include "ado/dataset/DatabaseError.h"
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "ado/ConnectionString.h"
+#include "ado/odbc/ConnectionString.h"
 #include "fuzz/FuzzSupport.h"
 #include "text/Cp950.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ado/ADOQuery.h"
+#include "ado/components/ADOQuery.h"
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 

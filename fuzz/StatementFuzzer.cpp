@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "ado/Errors.h"
-#include "ado/StatementBuilder.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/StatementBuilder.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

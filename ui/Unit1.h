@@ -2,9 +2,9 @@
 
 #include <QObject>
 
-#include "ado/ADOConnection.h"
-#include "ado/ADOQuery.h"
-#include "ado/DataSource.h"
+#include "ado/components/ADOConnection.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/dataset/DataSource.h"
 #include "vcl/Application.h"
 #include "vcl/DBGrid.h"
 #include "vcl/Forms.h"

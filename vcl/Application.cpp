@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <algorithm>
 
-#include "ado/Errors.h"
-#include "ado/FormatSettings.h"
+#include "base/Abort.h"
+#include "base/FormatSettings.h"
 #include "text/Cp950.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "ado/DataSet.h"
-#include "ado/DataSource.h"
+#include "ado/dataset/DataSet.h"
+#include "ado/dataset/DataSource.h"
 #include "vcl/Controls.h"
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "ado/DataSet.h"
-#include "ado/DataSource.h"
+#include "ado/dataset/DataSet.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/FieldText.h"
 #include "vcl/Beep.h"
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"

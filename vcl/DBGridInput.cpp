@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "ado/DataSet.h"
+#include "ado/dataset/DataSet.h"
 #include "vcl/Beep.h"
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "ado/DataSet.h"
-#include "ado/DataSource.h"
-#include "ado/Field.h"
+#include "ado/dataset/DataSet.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
 
 namespace vcl {
 

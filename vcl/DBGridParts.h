@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-#include "ado/DataSet.h"
+#include "ado/dataset/DataSet.h"
 #include "vcl/DBGrid.h"
 
 class QKeyEvent;

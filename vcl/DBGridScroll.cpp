@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "ado/DataSet.h"
+#include "ado/dataset/DataSet.h"
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"
 

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "ado/FormatSettings.h"
+#include "base/FormatSettings.h"
 
 namespace vcl {
 

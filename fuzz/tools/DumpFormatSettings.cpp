@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "ado/FormatSettings.h"
+#include "base/FormatSettings.h"
 #include "text/Cp950.h"
 #include "vcl/LocaleFormats.h"
 

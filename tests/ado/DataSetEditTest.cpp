@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/DataSource.h"
-#include "ado/Errors.h"
-#include "ado/MemoryDataSet.h"
-#include "ado/RowWriter.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/MemoryDataSet.h"
+#include "ado/dataset/RowWriter.h"
 #include "tests/support/FieldDefs.h"
 #include "text/Cp950.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ado/DataSource.h"
-#include "ado/MemoryDataSet.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/MemoryDataSet.h"
 #include "tests/support/FieldDefs.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ado/ADOConnection.h"
-#include "ado/Odbc.h"
+#include "ado/components/ADOConnection.h"
+#include "ado/odbc/Odbc.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "ado/ADOConnection.h"
-#include "ado/ADOQuery.h"
-#include "ado/ConnectionString.h"
-#include "ado/Errors.h"
+#include "ado/components/ADOConnection.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/odbc/ConnectionString.h"
+#include "ado/dataset/DatabaseError.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 #include "ui/TestSequence.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ado/ADOQuery.h"
-#include "ado/Errors.h"
-#include "ado/OdbcRowWriter.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/OdbcRowWriter.h"
 #include "tests/ado/DbTestEnv.h"
 #include "text/Cp950.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/ADOQuery.h"
-#include "ado/DataSource.h"
-#include "ado/Errors.h"
-#include "ado/MemoryDataSet.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/MemoryDataSet.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/support/FieldDefs.h"
 

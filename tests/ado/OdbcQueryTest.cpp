@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "ado/ADOQuery.h"
-#include "ado/DataSource.h"
-#include "ado/Errors.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/dataset/DataSource.h"
+#include "ado/dataset/DatabaseError.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/support/RecordingApplication.h"
 #include "tests/support/SilentListener.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ado/Snapshot.h"
+#include "ado/dataset/Snapshot.h"
 
 namespace {
 

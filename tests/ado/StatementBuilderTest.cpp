@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ado/Errors.h"
-#include "ado/StatementBuilder.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/StatementBuilder.h"
 #include "text/Cp950.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ado/ADOConnection.h"
-#include "ado/Errors.h"
-#include "ado/TimedCall.h"
+#include "ado/components/ADOConnection.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/TimedCall.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/support/SilentListener.h"
 

@@ -2,7 +2,7 @@
 
 // Field definitions as a result describes its columns, for tests without a database.
 
-#include "ado/Field.h"
+#include "ado/dataset/Field.h"
 
 inline TFieldDef Def(const char16_t* name, TFieldType type, int size = 0, int precision = 0,
                      int scale = 0) {

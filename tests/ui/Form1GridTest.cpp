@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ado/ADOQuery.h"
+#include "ado/components/ADOQuery.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"

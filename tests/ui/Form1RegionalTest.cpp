@@ -6,7 +6,7 @@
 #include <clocale>
 #include <string>
 
-#include "ado/ADOQuery.h"
+#include "ado/components/ADOQuery.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"

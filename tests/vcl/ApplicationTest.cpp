@@ -2,9 +2,11 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "ado/Errors.h"
-#include "ado/Field.h"
-#include "ado/FormatSettings.h"
+#include "ado/dataset/FieldText.h"
+#include "ado/dataset/DatabaseError.h"
+#include "base/Abort.h"
+#include "ado/dataset/Field.h"
+#include "base/FormatSettings.h"
 #include "tests/ui/ModalBox.h"
 #include "vcl/Application.h"
 #include "vcl/Forms.h"

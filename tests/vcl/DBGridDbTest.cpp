@@ -5,9 +5,9 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "ado/ADOQuery.h"
-#include "ado/DataSource.h"
-#include "ado/FormatSettings.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/dataset/DataSource.h"
+#include "base/FormatSettings.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <limits>
 
-#include "ado/DataSource.h"
-#include "ado/FormatSettings.h"
+#include "ado/dataset/DataSource.h"
+#include "base/FormatSettings.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/Beep.h"
 #include "vcl/DBGrid.h"

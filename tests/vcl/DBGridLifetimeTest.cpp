@@ -3,7 +3,7 @@
 #include <QTest>
 #include <memory>
 
-#include "ado/DataSource.h"
+#include "ado/dataset/DataSource.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGrid.h"
 #include "vcl/DBGridModel.h"

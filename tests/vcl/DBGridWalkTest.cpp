@@ -18,11 +18,12 @@
 #include <random>
 #include <set>
 
-#include "ado/ADOQuery.h"
-#include "ado/DataSet.h"
-#include "ado/DataSource.h"
-#include "ado/FormatSettings.h"
-#include "ado/OdbcRowWriter.h"
+#include "ado/dataset/FieldText.h"
+#include "ado/components/ADOQuery.h"
+#include "ado/dataset/DataSet.h"
+#include "ado/dataset/DataSource.h"
+#include "base/FormatSettings.h"
+#include "ado/odbc/OdbcRowWriter.h"
 #include "tests/ado/DbTestEnv.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/Errors.h"
-#include "ado/Field.h"
-#include "ado/MemoryDataSet.h"
-#include "ado/RowWriter.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/Field.h"
+#include "ado/dataset/MemoryDataSet.h"
+#include "ado/dataset/RowWriter.h"
 #include "tests/support/CatchingApplication.h"
 #include "tests/support/FieldDefs.h"
 #include "vcl/DBGrid.h"

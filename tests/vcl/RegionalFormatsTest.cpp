@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/Errors.h"
-#include "ado/Field.h"
-#include "ado/FormatSettings.h"
+#include "ado/dataset/FieldText.h"
+#include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/Field.h"
+#include "base/FormatSettings.h"
 #include "text/Cp950.h"
 #include "vcl/Application.h"
 #include "vcl/LocaleFormats.h"

@@ -1,3 +1,0 @@
-#include "ado/FormatSettings.h"
-
-TFormatSettings FormatSettings;

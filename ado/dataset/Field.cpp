@@ -1,0 +1,113 @@
+#include "ado/dataset/FieldText.h"
+#include "ado/dataset/Field.h"
+
+#include <algorithm>
+
+#include "ado/dataset/DataSet.h"
+
+bool IsTextKind(TFieldType t) {
+    return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar ||
+           t == ftGuid;
+}
+
+bool IsNumericKind(TFieldType t) {
+    return t == ftSmallint || t == ftWord || t == ftInteger || t == ftLargeint || t == ftFloat ||
+           t == ftBCD;
+}
+
+bool IsBlobKind(TFieldType t) {
+    return t == ftMemo || t == ftWideMemo || t == ftBytes || t == ftVarBytes || t == ftBlob;
+}
+
+const char16_t* BlobKindName(TFieldType t) {
+    switch (t) {
+        case ftMemo:
+            return u"Memo";
+        case ftWideMemo:
+            return u"WideMemo";
+        case ftBytes:
+            return u"Bytes";
+        case ftVarBytes:
+            return u"VarBytes";
+        case ftBlob:
+            return u"Blob";
+        default:
+            return u"";
+    }
+}
+
+bool SameFieldName(const std::u16string& a, const std::u16string& b) {
+    auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+TField::TField(TDataSet& dataSet, int index, TFieldDef def)
+    : dataSet_(&dataSet), index_(index), def_(std::move(def)) {}
+
+int TField::DisplayWidth() const {
+    switch (def_.DataType) {
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftFixedWideChar:
+            return def_.Size;
+        case ftGuid:
+            return 38;
+        case ftLargeint:
+            return 15;
+        case ftDateTime:
+            return 18;
+        case ftBoolean:
+            return 5;
+        case ftBCD:
+            return def_.Precision + 1;
+        default:
+            return 10;
+    }
+}
+
+TAlignment TField::Alignment() const {
+    return IsNumericKind(def_.DataType) ? taRightJustify : taLeftJustify;
+}
+
+bool TField::CanModify() const {
+    return !def_.ReadOnly && !def_.AutoIncrement && !IsBlobKind(def_.DataType);
+}
+
+TValue TField::Value() const { return dataSet_->CurrentValue(index_); }
+
+bool TField::IsNull() const { return IsNullValue(Value()); }
+
+std::u16string TField::DisplayText() const { return FormatFieldValue(def_, Value()); }
+
+std::u16string TField::Text() const { return FieldEditText(def_, Value()); }
+
+int CharacterCount(std::u16string_view text) {
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i, ++n)
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+    return n;
+}
+
+int TField::TextLimit() const {
+    if (!IsTextKind(def_.DataType) || def_.Size <= 0 || !def_.SizeIsLimit) return 0;
+    // A stored value longer than the reported size shows that the size is no limit of the
+    // column's; editing it must not cut it.
+    const TValue stored = dataSet_->StoredValue(index_);
+    const auto* text = std::get_if<std::u16string>(&stored);
+    return std::max(def_.Size, text != nullptr ? CharacterCount(*text) : 0);
+}
+
+void TField::SetText(const std::u16string& text) {
+    TFieldDef def = def_;
+    def.Size = TextLimit();
+    SetValue(ParseFieldText(def, text));
+}
+
+void TField::SetValue(TValue value) { dataSet_->SetFieldValue(index_, std::move(value)); }

@@ -1,0 +1,262 @@
+#include "ado/dataset/StatementBuilder.h"
+
+#include <algorithm>
+
+#include "ado/dataset/DatabaseError.h"
+
+namespace {
+
+// Whether a column's values can be compared exactly in a WHERE (not floating point, long text or
+// binary).
+bool IsComparableKind(TFieldType t) { return t != ftUnknown && t != ftFloat && !IsBlobKind(t); }
+
+// The same for a field of the target, with the database's way of keeping dates and times.
+bool IsComparable(const TFieldDef& def, const TWriteTarget& target) {
+    const TFieldType t = def.DataType;
+    if (!target.CompareDateTimes && (t == ftDate || t == ftTime || t == ftDateTime)) return false;
+    // A time whose fractions of a second were dropped.
+    if (t == ftTime && def.Scale > 0) return false;
+    return IsComparableKind(t);
+}
+
+// Bound, a decimal that did not fit the fixed point would stand for another value, and text in a
+// column of another kind is no value of that kind.
+bool HeldExactly(const TFieldDef& def, const TValue& v) {
+    if (const auto* b = std::get_if<TBcd>(&v)) return !b->overflow;
+    if (std::holds_alternative<std::u16string>(v)) return IsTextKind(def.DataType);
+    return true;
+}
+
+}  // namespace
+
+bool BelongsTo(const TFieldDef& def, const TWriteTarget& target) {
+    return !def.BaseColumn.empty() && def.BaseTable == target.Table;
+}
+
+bool Locates(const TFieldDef& def, const TValue& value, const TWriteTarget& target) {
+    return BelongsTo(def, target) && IsComparable(def, target) && HeldExactly(def, value);
+}
+
+bool SelectsWholeRows(const std::u16string& sql) {
+    auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    };
+    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    size_t i = 0;
+    // "select", "*", "from", with blanks between (none needed around "*").
+    auto word = [&](const std::u16string& w) {
+        while (i < sql.size() && blank(sql[i])) ++i;
+        if (sql.size() - i < w.size()) return false;
+        for (size_t k = 0; k < w.size(); ++k)
+            if (lower(sql[i + k]) != w[k]) return false;
+        i += w.size();
+        return true;
+    };
+    if (!word(u"select") || !word(u"*") || !word(u"from")) return false;
+    if (i >= sql.size() || !blank(sql[i])) return false;
+    // No parenthesis outside quotes: no subquery, no function, no derived table.
+    char16_t quote = 0;
+    for (; i < sql.size(); ++i) {
+        const char16_t c = sql[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == u'"' || c == u'\'' || c == u'`' || c == u'[') {
+            quote = c == u'[' ? u']' : c;
+        } else if (c == u'(' || c == u')') {
+            return false;
+        }
+    }
+    return quote == 0;
+}
+
+std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string& quote) {
+    if (quote.empty()) return name;
+    std::u16string out = quote;
+    for (size_t i = 0; i < name.size();) {
+        if (name.compare(i, quote.size(), quote) == 0) {
+            out += quote + quote;
+            i += quote.size();
+        } else {
+            out += name[i++];
+        }
+    }
+    return out + quote;
+}
+
+namespace {
+
+std::u16string TableName(const TWriteTarget& t) {
+    std::u16string out;
+    if (!t.Catalog.empty()) out = QuoteIdentifier(t.Catalog, t.Quote) + u".";
+    if (!t.Schema.empty()) out += QuoteIdentifier(t.Schema, t.Quote) + u".";
+    return out + QuoteIdentifier(t.Table, t.Quote);
+}
+
+std::u16string Column(const TWriteTarget& t, const TFieldDef& def) {
+    return QuoteIdentifier(def.BaseColumn, t.Quote);
+}
+
+// The table's columns as the result shows them, in field order.
+std::u16string SelectList(const TWriteTarget& t, const std::vector<TFieldDef>& fields) {
+    std::u16string list;
+    for (const auto& f : fields)
+        if (BelongsTo(f, t)) list += (list.empty() ? u"" : u", ") + Column(t, f);
+    return list;
+}
+
+}  // namespace
+
+bool KeyLocates(const TWriteTarget& t, const std::vector<TFieldDef>& fields,
+                const std::vector<TValue>& values) {
+    if (t.KeyFields.empty()) return false;
+    for (int k : t.KeyFields) {
+        const auto i = static_cast<size_t>(k);
+        if (!Locates(fields[i], values[i], t)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool Writable(const TFieldDef& def, const TWriteTarget& t) {
+    return BelongsTo(def, t) && !def.ReadOnly && !def.AutoIncrement;
+}
+
+// "a" = ? AND "b" IS NULL ...
+class WhereClause {
+  public:
+    WhereClause(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+                const std::vector<TValue>& original, TSqlStatement& out)
+        : target_(target), fields_(fields), original_(original), out_(out) {}
+
+    void Add(int field) {
+        const auto i = static_cast<size_t>(field);
+        if (std::find(added_.begin(), added_.end(), field) != added_.end()) return;
+        if (!Locates(fields_[i], original_[i], target_)) return;
+        added_.push_back(field);
+        text_ += text_.empty() ? u" WHERE " : u" AND ";
+        text_ += Column(target_, fields_[i]);
+        if (IsNullValue(original_[i])) {
+            text_ += u" IS NULL";
+        } else {
+            text_ += u" = ?";
+            out_.Params.push_back({field, original_[i]});
+        }
+    }
+    // The key where it finds the row, else every column that locates.
+    void AddLocator() {
+        if (KeyLocates(target_, fields_, original_))
+            for (int k : target_.KeyFields) Add(k);
+        else
+            for (size_t i = 0; i < fields_.size(); ++i) Add(static_cast<int>(i));
+    }
+    void AddKey() {
+        for (int k : target_.KeyFields) Add(k);
+    }
+    void AddAllComparable() {
+        for (size_t i = 0; i < fields_.size(); ++i) Add(static_cast<int>(i));
+    }
+    // Without a single column to compare, the statement would reach every row.
+    std::u16string Text() const {
+        if (text_.empty())
+            throw EDatabaseError(
+                "Row cannot be located for updating: the table has no column "
+                "that can be compared.");
+        return text_;
+    }
+
+  private:
+    const TWriteTarget& target_;
+    const std::vector<TFieldDef>& fields_;
+    const std::vector<TValue>& original_;
+    TSqlStatement& out_;
+    std::vector<int> added_;
+    std::u16string text_;
+};
+
+}  // namespace
+
+TSqlStatement BuildLocateStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+                                   const std::vector<TValue>& original, bool lock) {
+    TSqlStatement out;
+    WhereClause where(target, fields, original, out);
+    where.AddLocator();
+    out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
+              where.Text() + (lock && target.LockRows ? u" FOR UPDATE" : u"");
+    return out;
+}
+
+TSqlStatement BuildUpdateStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+                                   const std::vector<TValue>& original,
+                                   const std::vector<TValue>& values,
+                                   const std::vector<bool>& changed) {
+    TSqlStatement out;
+    std::u16string set;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!changed[i] || !Writable(fields[i], target)) continue;
+        set += set.empty() ? u" SET " : u", ";
+        set += Column(target, fields[i]) + u" = ?";
+        out.Params.push_back({static_cast<int>(i), values[i]});
+    }
+    if (set.empty()) return {};
+    WhereClause where(target, fields, original, out);
+    where.AddLocator();
+    if (KeyLocates(target, fields, original))
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (changed[i] && Writable(fields[i], target)) where.Add(static_cast<int>(i));
+    out.Sql = u"UPDATE " + TableName(target) + set + where.Text();
+    return out;
+}
+
+TSqlStatement BuildDeleteStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+                                   const std::vector<TValue>& original) {
+    TSqlStatement out;
+    WhereClause where(target, fields, original, out);
+    where.AddKey();
+    where.AddAllComparable();
+    out.Sql = u"DELETE FROM " + TableName(target) + where.Text();
+    return out;
+}
+
+TSqlStatement BuildInsertStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+                                   const std::vector<TValue>& values,
+                                   const std::vector<bool>& changed) {
+    TSqlStatement out;
+    std::u16string columns, marks;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!changed[i] || IsNullValue(values[i]) || !Writable(fields[i], target)) continue;
+        columns += (columns.empty() ? u"" : u", ") + Column(target, fields[i]);
+        marks += marks.empty() ? u"?" : u", ?";
+        out.Params.push_back({static_cast<int>(i), values[i]});
+    }
+    out.Sql =
+        u"INSERT INTO " + TableName(target) +
+        (columns.empty() ? u" DEFAULT VALUES" : u" (" + columns + u") VALUES (" + marks + u")");
+    if (target.ReadInserted == TWriteTarget::InsertReadBack::Returning)
+        out.Sql += u" RETURNING " + SelectList(target, fields);
+    return out;
+}
+
+TSqlStatement BuildSelectRowStatement(const TWriteTarget& target,
+                                      const std::vector<TFieldDef>& fields,
+                                      const std::vector<TValue>& values) {
+    if (!KeyLocates(target, fields, values)) return {};
+    TSqlStatement out;
+    std::u16string where;
+    for (int k : target.KeyFields) {
+        const auto i = static_cast<size_t>(k);
+        if (IsNullValue(values[i])) return {};
+        where += (where.empty() ? u" WHERE " : u" AND ") + Column(target, fields[i]) + u" = ?";
+        out.Params.push_back({k, values[i]});
+    }
+    out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) + where;
+    return out;
+}
+
+TSqlStatement BuildSelectInsertedStatement(const TWriteTarget& target,
+                                           const std::vector<TFieldDef>& fields) {
+    TSqlStatement out;
+    out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
+              u" WHERE rowid = last_insert_rowid()";
+    return out;
+}

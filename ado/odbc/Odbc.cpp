@@ -1,0 +1,172 @@
+#include "ado/odbc/Odbc.h"
+
+#include <algorithm>
+
+#include "text/Cp950.h"
+
+namespace ado {
+
+std::string Scrub(std::string text, const Secrets& secrets) {
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        for (size_t pos = text.find(secret); pos != std::string::npos;
+             pos = text.find(secret, pos + 3))
+            text.replace(pos, secret.size(), "***");
+    }
+    return text;
+}
+
+EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view context,
+                               const Secrets& secrets) {
+    std::string message(context);
+    std::string firstState;
+    std::vector<std::string> records;
+    if (handle != SQL_NULL_HANDLE) {
+        for (SQLSMALLINT i = 1;; ++i) {
+            SQLWCHAR state[6] = {};
+            SQLINTEGER native = 0;
+            SQLSMALLINT length = 0;
+            SQLRETURN rc =
+                SQLGetDiagRecW(handleType, handle, i, state, &native, nullptr, 0, &length);
+            if (!Succeeded(rc)) break;
+            std::vector<SQLWCHAR> buffer(static_cast<size_t>(length) + 1);
+            rc = SQLGetDiagRecW(handleType, handle, i, state, &native, buffer.data(),
+                                static_cast<SQLSMALLINT>(buffer.size()), &length);
+            if (!Succeeded(rc)) break;
+            const std::string st =
+                text::Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(state), 5));
+            const size_t n = std::min(static_cast<size_t>(length), buffer.size() - 1);
+            const std::string text = text::Utf16ToUtf8(
+                std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n));
+            if (firstState.empty()) firstState = st;
+            // Drivers and the driver manager may each post the same record.
+            const std::string record = "[" + st + "] " + text;
+            if (std::find(records.begin(), records.end(), record) != records.end()) continue;
+            records.push_back(record);
+            if (!message.empty()) message += message.size() == context.size() ? ": " : "; ";
+            message += record;
+        }
+    }
+    if (message.empty()) message = "The driver reported an error without a diagnostic record.";
+    return EDatabaseError(Scrub(std::move(message), secrets), firstState);
+}
+
+SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {
+    std::string narrow = text::Utf16ToUtf8(connectionString);
+    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
+                                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    std::fill(narrow.begin(), narrow.end(), '\0');
+    // Without it psqlODBC, connected through its narrow entry point, reports text columns as
+    // narrow types. A driver that knows no such attribute refuses it; that changes nothing.
+    if (Succeeded(rc))
+        SQLSetConnectAttrW(dbc, SQL_ATTR_ANSI_APP, reinterpret_cast<SQLPOINTER>(SQL_AA_FALSE), 0);
+    return rc;
+}
+
+OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+    SQLHANDLE h = SQL_NULL_HANDLE;
+    SQLRETURN rc = SQLAllocHandle(type, parent, &h);
+    if (!Succeeded(rc)) {
+        if (parent != SQL_NULL_HANDLE) {
+            const SQLSMALLINT parentType =
+                type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV;
+            throw DiagnosticError(parentType, parent, "Cannot allocate an ODBC handle");
+        }
+        throw EDatabaseError("Cannot allocate the ODBC environment.", "HY001");
+    }
+    handle_ = h;
+}
+
+OdbcHandle& OdbcHandle::operator=(OdbcHandle&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        type_ = other.type_;
+        handle_ = other.Release();
+    }
+    return *this;
+}
+
+SQLHANDLE OdbcHandle::Release() noexcept {
+    SQLHANDLE h = handle_;
+    handle_ = SQL_NULL_HANDLE;
+    return h;
+}
+
+void OdbcHandle::Reset() noexcept {
+    if (handle_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, handle_);
+    handle_ = SQL_NULL_HANDLE;
+}
+
+OdbcEnvironment::OdbcEnvironment()
+    : handle_(std::make_shared<OdbcHandle>(SQL_HANDLE_ENV, SQLHANDLE{})) {
+    SQLRETURN rc = SQLSetEnvAttr(handle_->Get(), SQL_ATTR_ODBC_VERSION,
+                                 reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!Succeeded(rc))
+        throw DiagnosticError(SQL_HANDLE_ENV, handle_->Get(), "Cannot set up the ODBC environment");
+}
+
+OdbcStatement::OdbcStatement(const OdbcConnection& connection)
+    : handle_(SQL_HANDLE_STMT, connection.Get()),
+      secrets_(&connection.SecretsToScrub()),
+      narrowText_(connection.NarrowText()) {}
+
+SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql) {
+    if (!stmt.NarrowText()) return SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
+    std::string utf8 = text::Utf16ToUtf8(sql);
+    return SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
+}
+
+void OdbcStatement::Check(SQLRETURN rc, std::string_view context) const {
+    if (!Succeeded(rc)) Fail(context);
+}
+
+void OdbcStatement::Fail(std::string_view context) const {
+    throw DiagnosticError(SQL_HANDLE_STMT, handle_.Get(), context, *secrets_);
+}
+
+OdbcConnection::~OdbcConnection() {
+    if (handle_) SQLDisconnect(handle_.Get());
+}
+
+bool OdbcConnection::NarrowText() const {
+    if (narrowText_ < 0) {
+        // unixODBC reports the wide functions of such a driver as supported (it maps them), so
+        // the driver is told by its library's name: sqliteodbc's exports no wide function.
+        std::u16string name;
+        try {
+            name = InfoString(SQL_DRIVER_NAME);
+        } catch (const EDatabaseError&) {
+        }
+        for (auto& c : name)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        narrowText_ = name.find(u"sqlite3odbc") != std::u16string::npos ||
+                      name.find(u"sqliteodbc") != std::u16string::npos;
+    }
+    return narrowText_ == 1;
+}
+
+void OdbcConnection::Check(SQLRETURN rc, std::string_view context) const {
+    if (!Succeeded(rc)) throw DiagnosticError(SQL_HANDLE_DBC, handle_.Get(), context, secrets_);
+}
+
+std::u16string OdbcConnection::InfoString(SQLUSMALLINT infoType) const {
+    SQLWCHAR buffer[512] = {};
+    SQLSMALLINT length = 0;
+    Check(SQLGetInfoW(handle_.Get(), infoType, buffer, sizeof buffer, &length), "SQLGetInfo");
+    const size_t n = std::min<size_t>(static_cast<size_t>(length) / sizeof(SQLWCHAR), 511);
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
+}
+
+SQLUINTEGER OdbcConnection::InfoUInt(SQLUSMALLINT infoType) const {
+    SQLUINTEGER value = 0;
+    Check(SQLGetInfoW(handle_.Get(), infoType, &value, sizeof value, nullptr), "SQLGetInfo");
+    return value;
+}
+
+std::u16string OdbcConnection::IdentifierQuote() const {
+    std::u16string q = InfoString(SQL_IDENTIFIER_QUOTE_CHAR);
+    if (q == u" ") q.clear();
+    return q;
+}
+
+}  // namespace ado

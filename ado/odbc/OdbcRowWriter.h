@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ado/odbc/OdbcFetch.h"
+#include "ado/dataset/RowWriter.h"
+#include "ado/dataset/StatementBuilder.h"
+
+namespace ado {
+class OdbcConnection;
+}
+
+// Writes the row changes of a result to its one base table with parameterised statements. Each
+// write runs in its own transaction: the row is read again first (locked where the database
+// can) through the fetch that filled the result, must be exactly one and still hold the values
+// read; the write is committed only when it touched exactly that row.
+class TOdbcRowWriter : public TRowWriter {
+  public:
+    // The writer for a result of sql with these fields, or null when the result cannot be
+    // changed (no base table, columns of several tables, or a column that may not be the table
+    // column of its name). Fields that are not columns of the base table are marked read-only.
+    // Reads the primary key from the driver's catalog.
+    static std::unique_ptr<TOdbcRowWriter> Create(const ado::OdbcConnection& connection,
+                                                  std::vector<TFieldDef>& fields,
+                                                  int timeoutSeconds, const std::u16string& sql);
+
+    std::vector<TValue> Update(const std::vector<TFieldDef>& fields,
+                               const std::vector<TValue>& original,
+                               const std::vector<TValue>& values,
+                               const std::vector<bool>& changed) override;
+    TStoredRow Insert(const std::vector<TFieldDef>& fields, const std::vector<TValue>& values,
+                      const std::vector<bool>& changed) override;
+    void Delete(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original) override;
+
+    // Receives the text of the statements that write and read the row back (for diagnosis and
+    // tests); not the catalog and generated-key look-ups.
+    void SetTrace(std::function<void(const std::u16string&)> trace) { trace_ = std::move(trace); }
+
+  private:
+    TOdbcRowWriter(const ado::OdbcConnection& connection, TWriteTarget target, int timeoutSeconds);
+    // Runs a write inside the current transaction; returns the driver's row count.
+    SQLLEN ExecuteWrite(const TSqlStatement& s, const std::vector<TFieldDef>& fields);
+    // Runs a statement that returns rows, through the fetch that fills a query's result.
+    ado::FetchedResult Fetch(const TSqlStatement& s, const std::vector<TFieldDef>& fields);
+    // The table's columns of a fetched row into their fields of values; false where the result
+    // does not have them as the fields do.
+    bool RowOf(const ado::FetchedResult& result, int row, const std::vector<TFieldDef>& fields,
+               std::vector<TValue>* values) const;
+    // Reads the row of original again, locked where the database can; fails with
+    // kRowNotLocatedMessage unless exactly one row is found and it holds original in every
+    // column marked in compare.
+    void CheckUnchanged(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
+                        const std::vector<bool>& compare);
+    // The row as the database holds it after a write, or values where it cannot be read back.
+    std::vector<TValue> ReadBack(const std::vector<TFieldDef>& fields, std::vector<TValue> values);
+    // The value that the database generated for an auto-increment key just inserted.
+    bool GeneratedKey(TValue* value);
+    bool SetsHeldValues(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
+                        const std::vector<TValue>& values, const std::vector<bool>& changed) const;
+
+    const ado::OdbcConnection& connection_;
+    TWriteTarget target_;
+    int timeoutSeconds_;
+    std::u16string dbms_;
+    bool beginImmediate_ = false;  // transactions begun by BEGIN IMMEDIATE (SQLite)
+    std::function<void(const std::u16string&)> trace_;
+};
+
+// The failure of a write that located no row, or more than one.
+extern const char* const kRowNotLocatedMessage;

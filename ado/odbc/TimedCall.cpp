@@ -1,0 +1,100 @@
+#include "ado/odbc/TimedCall.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ado/dataset/DatabaseError.h"
+
+namespace ado {
+
+namespace {
+
+std::atomic<int> abandonedCalls{0};
+
+// Shared by the waiting thread and the call's own thread; whichever decides last owns the end.
+struct CallState {
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool finished = false;
+    bool abandoned = false;
+    std::exception_ptr error;
+};
+
+void RunCall(CallState& state, const std::function<void()>& call) {
+    std::exception_ptr error;
+    try {
+        call();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(state.mutex);
+    state.error = error;
+    state.finished = true;
+    state.returned.notify_all();
+}
+
+}  // namespace
+
+bool CallCancellingAt(Deadline deadline, const std::function<void()>& call,
+                      const std::function<void()>& cancel) {
+    CallState state;
+    bool inTime = false;
+    {
+        std::jthread worker([&] { RunCall(state, call); });
+        std::unique_lock lock(state.mutex);
+        inTime = state.returned.wait_until(lock, deadline, [&] { return state.finished; });
+        if (!inTime) {
+            lock.unlock();
+            cancel();
+        }
+    }  // joined: the cancelled call has returned
+    if (state.error) std::rethrow_exception(state.error);
+    return inTime;
+}
+
+bool CallAbandoningAt(Deadline deadline, std::function<void()> call,
+                      std::function<void()> abandoned) {
+    if (abandonedCalls.load() >= kMaxAbandonedCalls)
+        throw EDatabaseError(
+            "Earlier connection attempts have not returned yet; try again once they have.",
+            "HYT00");
+    auto state = std::make_shared<CallState>();
+    std::jthread worker([state, call = std::move(call), abandoned = std::move(abandoned)] {
+        std::exception_ptr error;
+        try {
+            call();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::unique_lock lock(state->mutex);
+        state->error = error;
+        state->finished = true;
+        state->returned.notify_all();
+        if (!state->abandoned) return;
+        lock.unlock();
+        try {
+            abandoned();
+        } catch (...) {
+        }
+        --abandonedCalls;
+    });
+    std::unique_lock lock(state->mutex);
+    if (!state->returned.wait_until(lock, deadline, [&] { return state->finished; })) {
+        state->abandoned = true;
+        ++abandonedCalls;
+        worker.detach();
+        return false;
+    }
+    lock.unlock();
+    worker.join();
+    if (state->error) std::rethrow_exception(state->error);
+    return true;
+}
+
+int AbandonedCallsRunning() { return abandonedCalls.load(); }
+
+}  // namespace ado

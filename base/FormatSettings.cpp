@@ -1,0 +1,3 @@
+#include "base/FormatSettings.h"
+
+TFormatSettings FormatSettings;
