@@ -18,7 +18,7 @@ class Form1GridTest : public QObject {
 
     dbtest::Backend b;
 
-    TDBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
+    vcl::DBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
     void VerifyEmptyLayout() const {
         QCOMPARE(Model()->rowCount(), 1);
         QCOMPARE(Model()->columnCount(), 1);

@@ -46,7 +46,7 @@ class Form1RegionalTest : public QObject {
     dbtest::Backend b;
     const SessionTexts* s = nullptr;
 
-    TDBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
+    vcl::DBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
     QString Cell(int row, int column) const {
         return Model()->index(row, column).data().toString();
     }

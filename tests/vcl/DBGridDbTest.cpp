@@ -44,7 +44,7 @@ struct DbFixture {
     std::string TextLiteral(const std::u16string& value) const {
         return dbtest::TextLiteral(b, value);
     }
-    TDBGridModel* Model() const { return grid->GridModel(); }
+    vcl::DBGridModel* Model() const { return grid->GridModel(); }
     int Column(const char* title) const {
         for (int i = 0; i < Model()->columnCount(); ++i)
             if (Model()->headerData(i, Qt::Horizontal).toString() == QLatin1String(title)) return i;

@@ -72,7 +72,7 @@ struct Fixture {
         ds.SetData(std::move(defs), std::move(rows));
         ds.Open();
     }
-    TDBGridModel* Model() const { return grid->GridModel(); }
+    vcl::DBGridModel* Model() const { return grid->GridModel(); }
     QString Cell(int row, int column) const {
         return Model()->index(row, column).data().toString();
     }
