@@ -7,8 +7,8 @@
 
 #include "ado/dataset/RowWriter.h"
 #include "ado/dataset/StatementBuilder.h"
+#include "ado/odbc/Dialect.h"
 #include "ado/odbc/OdbcFetch.h"
-#include "ado/odbc/WriteDialect.h"
 
 namespace ado {
 class OdbcConnection;

@@ -1,4 +1,4 @@
-#include "ado/odbc/WriteDialect.h"
+#include "ado/odbc/Dialect.h"
 
 namespace ado {
 
