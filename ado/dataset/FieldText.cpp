@@ -12,6 +12,7 @@
 #include "ado/dataset/Decimal.h"
 #include "ado/dataset/Field.h"
 #include "base/FormatSettings.h"
+#include "text/Ascii.h"
 #include "text/Cp950.h"
 
 namespace {
@@ -291,9 +292,7 @@ std::u16string AsciiForm(const std::u16string& t) {
     return out;
 }
 
-char16_t LowerAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
+using text::LowerAscii;
 
 // Whether text at pos starts with word, ignoring the case of ASCII letters.
 bool StartsWithNoCase(const std::u16string& text, size_t pos, const std::u16string& word) {
