@@ -8,6 +8,7 @@
 #include "ado/dataset/NumberText.h"
 #include "ado/dataset/TypedText.h"
 #include "base/FormatSettings.h"
+#include "text/Ascii.h"
 
 namespace ado::dataset {
 
@@ -234,7 +235,7 @@ bool MatchPattern(const std::u16string& pattern, const std::u16string& t, size_t
                     skipBlanks();
                     size_t matched = 0;
                     while (matched < n && pos + matched < t.size() &&
-                           LowerAscii(t[pos + matched]) == LowerAscii(c))
+                           text::LowerAscii(t[pos + matched]) == text::LowerAscii(c))
                         ++matched;
                     if (matched < n) {
                         // "7:05 PM" for "h:mm:ss AP": the seconds may be left out.

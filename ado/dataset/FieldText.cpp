@@ -10,6 +10,7 @@
 #include "ado/dataset/NumberText.h"
 #include "ado/dataset/TypedText.h"
 #include "base/FormatSettings.h"
+#include "text/Ascii.h"
 #include "text/Cp950.h"
 
 namespace ado::dataset {
@@ -110,9 +111,7 @@ bool IsDirectionMark(char16_t c) {
            (c >= u'\u202a' && c <= u'\u202e') || (c >= u'\u2066' && c <= u'\u2069');
 }
 
-char16_t LowerAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-}
+using text::LowerAscii;
 
 // Whether text at pos starts with word, ignoring the case of ASCII letters.
 bool StartsWithNoCase(const std::u16string& text, size_t pos, const std::u16string& word) {

@@ -19,7 +19,6 @@ std::u16string Trim(const std::u16string& s);
 bool IsDigit(char16_t c);
 // Marks that only steer the direction of text, as right-to-left locales put them around signs.
 bool IsDirectionMark(char16_t c);
-char16_t LowerAscii(char16_t c);
 // Whether text at pos starts with word, ignoring the case of ASCII letters.
 bool StartsWithNoCase(const std::u16string& text, size_t pos, const std::u16string& word);
 

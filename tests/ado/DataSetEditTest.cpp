@@ -11,22 +11,16 @@
 #include "ado/dataset/DataSource.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/MemoryDataSet.h"
-#include "ado/dataset/RowWriter.h"
 #include "tests/support/FieldDefs.h"
+#include "tests/support/RecordingWriter.h"
+#include "tests/support/ShowValue.h"
 #include "text/Cp950.h"
 
 namespace {
 
-std::string Show(const TValue& v) {
-    if (IsNullValue(v)) return "~";
-    if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-    if (const auto* s = std::get_if<std::u16string>(&v)) return text::Utf16ToUtf8(*s);
-    return "?";
-}
-
 std::string ShowRow(const std::vector<TValue>& row) {
     std::string out;
-    for (size_t i = 0; i < row.size(); ++i) out += (i ? ":" : "") + Show(row[i]);
+    for (size_t i = 0; i < row.size(); ++i) out += (i ? "," : "") + ShowValue(row[i]);
     return out;
 }
 
@@ -36,44 +30,25 @@ std::string ShowChanged(const std::vector<bool>& changed) {
     return out;
 }
 
-// Records each write; the third column plays a value that the database computes (a version
-// stamp), so that the test sees whether the dataset keeps what the writer returns.
-class RecordingWriter : public TRowWriter {
-  public:
-    std::vector<std::string> log;
-    bool fail = false;
-    bool known = true;  // whether an inserted row could be read back
-    int stamp = 0;
+const char* const kRefused = "refused by the database";
 
-    std::vector<TValue> Update(const std::vector<TFieldDef>&, const std::vector<TValue>& original,
-                               const std::vector<TValue>& values,
-                               const std::vector<bool>& changed) override {
-        Check();
-        log.push_back("U " + ShowRow(original) + ">" + ShowRow(values) + " " +
-                      ShowChanged(changed));
-        return Stored(values);
+// The third column plays a value that the database computes (a version stamp), the first one
+// that it generates on insert, so that the test sees whether the dataset keeps what the writer
+// returns.
+class StampingWriter : public RecordingWriter {
+  protected:
+    std::vector<TValue> Stored(std::vector<TValue> row) override {
+        row[2] = int64_t{++stamp_};
+        return row;
     }
-    TStoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
-                      const std::vector<bool>& changed) override {
-        Check();
-        log.push_back("I " + ShowRow(values) + " " + ShowChanged(changed));
-        std::vector<TValue> row = Stored(values);
+    std::vector<TValue> Inserted(std::vector<TValue> row) override {
+        row = Stored(std::move(row));
         if (IsNullValue(row[0])) row[0] = int64_t{99};  // auto-increment
-        return {row, known};
-    }
-    void Delete(const std::vector<TFieldDef>&, const std::vector<TValue>& original) override {
-        Check();
-        log.push_back("D " + ShowRow(original));
+        return row;
     }
 
   private:
-    void Check() const {
-        if (fail) throw EDatabaseError("refused by the database");
-    }
-    std::vector<TValue> Stored(std::vector<TValue> row) {
-        row[2] = int64_t{++stamp};
-        return row;
-    }
+    int stamp_ = 0;
 };
 
 // A view with editor text not yet written into its field.
@@ -96,7 +71,7 @@ class PendingLink : public TDataLink {
 
 struct Fixture {
     TMemoryDataSet ds;
-    RecordingWriter writer;
+    StampingWriter writer;
     // Views outlive the data source, which tells them when it goes.
     PendingLink nameEditor{ds, 1};
     PendingLink idEditor{ds, 0};
@@ -130,7 +105,14 @@ struct Fixture {
     }
     std::string Log() const {
         std::string out;
-        for (const auto& l : writer.log) out += (out.empty() ? "" : "; ") + l;
+        for (const auto& c : writer.calls) {
+            const std::string l =
+                c.op == "update" ? "U " + ShowRow(c.original) + ">" + ShowRow(c.values) + " " +
+                                       ShowChanged(c.changed)
+                : c.op == "insert" ? "I " + ShowRow(c.values) + " " + ShowChanged(c.changed)
+                                   : "D " + ShowRow(c.original);
+            out += (out.empty() ? "" : "; ") + l;
+        }
         return out;
     }
 };
@@ -148,7 +130,7 @@ struct Transition {
     const char* writes;
 };
 
-// ctest lists the case by name rather than by its bytes.
+// Failure messages name the case rather than dump its bytes (ctest names it by TestName).
 void PrintTo(const Transition& t, std::ostream* os) { *os << t.name; }
 
 const std::vector<Transition>& Transitions() {
@@ -160,35 +142,41 @@ const std::vector<Transition>& Transitions() {
              f.Set(1, u"x");
              f.ds.Post();
          },
-         "", dsBrowse, 2, false, "2:x:1", "1:a:0 2:x:1 3:c:0", "U 2:b:0>2:x:0 -x-"},
+         "", dsBrowse, 2, false, "int:2,text:x,int:1",
+         "int:1,text:a,int:0 int:2,text:x,int:1 int:3,text:c,int:0",
+         "U int:2,text:b,int:0>int:2,text:x,int:0 -x-"},
         {"edit and post without a change writes nothing", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.ds.Post();
          },
-         "", dsBrowse, 1, false, "1:a:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 1, false, "int:1,text:a,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"cancel restores the row", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
              f.ds.Cancel();
          },
-         "", dsBrowse, 1, false, "1:a:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 1, false, "int:1,text:a,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a change is held apart until posted", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
          },
-         "", dsEdit, 1, true, "1:x:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsEdit, 1, true, "int:1,text:x,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"edit on an empty result starts a new row", 0, [](Fixture& f) { f.ds.Edit(); }, "",
-         dsInsert, 1, false, "~:~:~", "", ""},
+         dsInsert, 1, false, "null,null,null", "", ""},
         {"a new row in an empty result is written", 0,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"n");
              f.ds.Post();
          },
-         "", dsBrowse, 1, false, "99:n:1", "99:n:1", "I ~:n:~ -x-"},
+         "", dsBrowse, 1, false, "int:99,text:n,int:1", "int:99,text:n,int:1",
+         "I null,text:n,null -x-"},
         {"insert stands above the current row and is written there", 3,
          [](Fixture& f) {
              f.ds.Next();
@@ -196,16 +184,21 @@ const std::vector<Transition>& Transitions() {
              f.Set(1, u"n");
              f.ds.Post();
          },
-         "", dsBrowse, 2, false, "99:n:1", "1:a:0 99:n:1 2:b:0 3:c:0", "I ~:n:~ -x-"},
+         "", dsBrowse, 2, false, "int:99,text:n,int:1",
+         "int:1,text:a,int:0 int:99,text:n,int:1 int:2,text:b,int:0 int:3,text:c,int:0",
+         "I null,text:n,null -x-"},
         {"append goes after the last row", 3,
          [](Fixture& f) {
              f.ds.Append();
              f.Set(1, u"n");
              f.ds.Post();
          },
-         "", dsBrowse, 4, false, "99:n:1", "1:a:0 2:b:0 3:c:0 99:n:1", "I ~:n:~ -x-"},
+         "", dsBrowse, 4, false, "int:99,text:n,int:1",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0 int:99,text:n,int:1",
+         "I null,text:n,null -x-"},
         {"while appending the new row is at the end", 3, [](Fixture& f) { f.ds.Append(); }, "",
-         dsInsert, 4, false, "~:~:~", "1:a:0 2:b:0 3:c:0", ""},
+         dsInsert, 4, false, "null,null,null",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"cancel of an insert returns to the row it stood before", 3,
          [](Fixture& f) {
              f.ds.Next();
@@ -213,101 +206,117 @@ const std::vector<Transition>& Transitions() {
              f.Set(1, u"n");
              f.ds.Cancel();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"cancel of an append returns to the last row", 3,
          [](Fixture& f) {
              f.ds.Append();
              f.ds.Cancel();
          },
-         "", dsBrowse, 3, false, "3:c:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 3, false, "int:3,text:c,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a move drops an untouched new row", 3,
          [](Fixture& f) {
              f.ds.Last();
              f.ds.Insert();
              f.ds.Prior();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"an explicit post writes an untouched new row", 1,
          [](Fixture& f) {
              f.ds.Append();
              f.ds.Post();
          },
-         "", dsBrowse, 2, false, "99:~:1", "1:a:0 99:~:1", "I ~:~:~ ---"},
+         "", dsBrowse, 2, false, "int:99,null,int:1", "int:1,text:a,int:0 int:99,null,int:1",
+         "I null,null,null ---"},
         {"a move posts a changed row first", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
              f.ds.Next();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:x:1 2:b:0 3:c:0", "U 1:a:0>1:x:0 -x-"},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0",
+         "int:1,text:x,int:1 int:2,text:b,int:0 int:3,text:c,int:0",
+         "U int:1,text:a,int:0>int:1,text:x,int:0 -x-"},
         {"a move cancels an unchanged row", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.ds.Last();
          },
-         "", dsBrowse, 3, false, "3:c:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 3, false, "int:3,text:c,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"insert posts a changed row first", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
              f.ds.Insert();
          },
-         "", dsInsert, 1, false, "~:~:~", "1:x:1 2:b:0 3:c:0", "U 1:a:0>1:x:0 -x-"},
+         "", dsInsert, 1, false, "null,null,null",
+         "int:1,text:x,int:1 int:2,text:b,int:0 int:3,text:c,int:0",
+         "U int:1,text:a,int:0>int:1,text:x,int:0 -x-"},
         {"a refused update leaves state, buffer and row", 3,
          [](Fixture& f) {
              f.ds.Next();
              f.ds.Edit();
              f.Set(1, u"x");
-             f.writer.fail = true;
+             f.writer.failWith = kRefused;
              f.ds.Post();
          },
-         "refused", dsEdit, 2, true, "2:x:0", "1:a:0 2:b:0 3:c:0", ""},
+         "refused", dsEdit, 2, true, "int:2,text:x,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a refused update stops the move", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
-             f.writer.fail = true;
+             f.writer.failWith = kRefused;
              f.ds.Next();
          },
-         "refused", dsEdit, 1, true, "1:x:0", "1:a:0 2:b:0 3:c:0", ""},
+         "refused", dsEdit, 1, true, "int:1,text:x,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a refused update stops an append", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
-             f.writer.fail = true;
+             f.writer.failWith = kRefused;
              f.ds.Append();
          },
-         "refused", dsEdit, 1, true, "1:x:0", "1:a:0 2:b:0 3:c:0", ""},
+         "refused", dsEdit, 1, true, "int:1,text:x,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a refused insert keeps the new row", 3,
          [](Fixture& f) {
              f.ds.Next();
              f.ds.Insert();
              f.Set(1, u"n");
-             f.writer.fail = true;
+             f.writer.failWith = kRefused;
              f.ds.Post();
          },
-         "refused", dsInsert, 2, true, "~:n:~", "1:a:0 2:b:0 3:c:0", ""},
+         "refused", dsInsert, 2, true, "null,text:n,null",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"delete removes the row and the next becomes current", 3,
          [](Fixture& f) {
              f.ds.Next();
              f.ds.Delete();
          },
-         "", dsBrowse, 2, false, "3:c:0", "1:a:0 3:c:0", "D 2:b:0"},
+         "", dsBrowse, 2, false, "int:3,text:c,int:0", "int:1,text:a,int:0 int:3,text:c,int:0",
+         "D int:2,text:b,int:0"},
         {"delete of the last row makes the new last current", 3,
          [](Fixture& f) {
              f.ds.Last();
              f.ds.Delete();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:a:0 2:b:0", "D 3:c:0"},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0", "int:1,text:a,int:0 int:2,text:b,int:0",
+         "D int:3,text:c,int:0"},
         {"delete of the only row leaves an empty result", 1, [](Fixture& f) { f.ds.Delete(); }, "",
-         dsBrowse, 0, false, "~:~:~", "", "D 1:a:0"},
+         dsBrowse, 0, false, "null,null,null", "", "D int:1,text:a,int:0"},
         {"delete while editing locates the row by what was read", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
              f.ds.Delete();
          },
-         "", dsBrowse, 1, false, "2:b:0", "2:b:0 3:c:0", "D 1:a:0"},
+         "", dsBrowse, 1, false, "int:2,text:b,int:0", "int:2,text:b,int:0 int:3,text:c,int:0",
+         "D int:1,text:a,int:0"},
         {"delete while inserting drops the new row unwritten", 3,
          [](Fixture& f) {
              f.ds.Next();
@@ -315,15 +324,17 @@ const std::vector<Transition>& Transitions() {
              f.Set(1, u"n");
              f.ds.Delete();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a refused delete keeps the row and the edit", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.Set(1, u"x");
-             f.writer.fail = true;
+             f.writer.failWith = kRefused;
              f.ds.Delete();
          },
-         "refused", dsEdit, 1, true, "1:x:0", "1:a:0 2:b:0 3:c:0", ""},
+         "refused", dsEdit, 1, true, "int:1,text:x,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a new row that could not be read back is not changed", 1,
          [](Fixture& f) {
              f.writer.known = false;
@@ -332,7 +343,8 @@ const std::vector<Transition>& Transitions() {
              f.ds.Post();
              f.ds.Edit();
          },
-         "could not be read back", dsBrowse, 2, false, "99:n:1", "1:a:0 99:n:1", "I ~:n:~ -x-"},
+         "could not be read back", dsBrowse, 2, false, "int:99,text:n,int:1",
+         "int:1,text:a,int:0 int:99,text:n,int:1", "I null,text:n,null -x-"},
         {"nor deleted, while the rows around it are", 2,
          [](Fixture& f) {
              f.writer.known = false;
@@ -345,31 +357,36 @@ const std::vector<Transition>& Transitions() {
              f.ds.First();
              f.ds.Delete();
          },
-         "could not be read back", dsBrowse, 1, false, "99:n:1", "99:n:1 1:a:0",
-         "I ~:n:~ -x-; D 2:b:0"},
+         "could not be read back", dsBrowse, 1, false, "int:99,text:n,int:1",
+         "int:99,text:n,int:1 int:1,text:a,int:0", "I null,text:n,null -x-; D int:2,text:b,int:0"},
         {"delete in an empty result fails", 0, [](Fixture& f) { f.ds.Delete(); }, "empty", dsBrowse,
-         0, false, "~:~:~", "", ""},
+         0, false, "null,null,null", "", ""},
         {"post writes the editor's pending text first", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.nameEditor.Type(u"typed");
              f.ds.Post();
          },
-         "", dsBrowse, 1, false, "1:typed:1", "1:typed:1 2:b:0 3:c:0", "U 1:a:0>1:typed:0 -x-"},
+         "", dsBrowse, 1, false, "int:1,text:typed,int:1",
+         "int:1,text:typed,int:1 int:2,text:b,int:0 int:3,text:c,int:0",
+         "U int:1,text:a,int:0>int:1,text:typed,int:0 -x-"},
         {"a move writes the pending text and posts it", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.nameEditor.Type(u"typed");
              f.ds.Next();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:typed:1 2:b:0 3:c:0", "U 1:a:0>1:typed:0 -x-"},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0",
+         "int:1,text:typed,int:1 int:2,text:b,int:0 int:3,text:c,int:0",
+         "U int:1,text:a,int:0>int:1,text:typed,int:0 -x-"},
         {"pending text that does not convert stops the move", 3,
          [](Fixture& f) {
              f.ds.Edit();
              f.idEditor.Type(u"abc");
              f.ds.Next();
          },
-         "not a valid", dsEdit, 1, false, "1:a:0", "1:a:0 2:b:0 3:c:0", ""},
+         "not a valid", dsEdit, 1, false, "int:1,text:a,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"cancel drops the pending text", 3,
          [](Fixture& f) {
              f.ds.Edit();
@@ -377,9 +394,11 @@ const std::vector<Transition>& Transitions() {
              f.ds.Cancel();
              f.ds.Next();
          },
-         "", dsBrowse, 2, false, "2:b:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 2, false, "int:2,text:b,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"a field is set only while editing", 3, [](Fixture& f) { f.Set(1, u"x"); },
-         "not in edit or insert mode", dsBrowse, 1, false, "1:a:0", "1:a:0 2:b:0 3:c:0", ""},
+         "not in edit or insert mode", dsBrowse, 1, false, "int:1,text:a,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"closing drops a pending change unwritten", 3,
          [](Fixture& f) {
              f.ds.Edit();
@@ -387,18 +406,21 @@ const std::vector<Transition>& Transitions() {
              f.ds.Close();
              f.ds.Open();
          },
-         "", dsBrowse, 1, false, "1:a:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 1, false, "int:1,text:a,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"data source with AutoEdit puts the row into editing", 3,
-         [](Fixture& f) { EXPECT_TRUE(f.source.Edit()); }, "", dsEdit, 1, false, "1:a:0",
-         "1:a:0 2:b:0 3:c:0", ""},
+         [](Fixture& f) { EXPECT_TRUE(f.source.Edit()); }, "", dsEdit, 1, false,
+         "int:1,text:a,int:0", "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"data source without AutoEdit leaves the row alone", 3,
          [](Fixture& f) {
              f.source.SetAutoEdit(false);
              EXPECT_FALSE(f.source.Edit());
          },
-         "", dsBrowse, 1, false, "1:a:0", "1:a:0 2:b:0 3:c:0", ""},
+         "", dsBrowse, 1, false, "int:1,text:a,int:0",
+         "int:1,text:a,int:0 int:2,text:b,int:0 int:3,text:c,int:0", ""},
         {"data source with AutoEdit starts a new row in an empty result", 0,
-         [](Fixture& f) { EXPECT_TRUE(f.source.Edit()); }, "", dsInsert, 1, false, "~:~:~", "", ""},
+         [](Fixture& f) { EXPECT_TRUE(f.source.Edit()); }, "", dsInsert, 1, false, "null,null,null",
+         "", ""},
     };
     return cases;
 }
@@ -456,7 +478,7 @@ TEST(DataSetReadOnly, RefusesEveryChange) {
         EXPECT_THROW((f.ds.*op)(), EDatabaseError);
     EXPECT_EQ(f.ds.State(), dsBrowse);
     EXPECT_FALSE(f.source.Edit());
-    EXPECT_EQ(f.Rows(), "1:a:0 2:b:0");
+    EXPECT_EQ(f.Rows(), "int:1,text:a,int:0 int:2,text:b,int:0");
 }
 
 TEST(DataSetReadOnly, ClosedDatasetCannotBeModified) {
@@ -503,7 +525,7 @@ TEST(DataSetNotifications, StateChangesReachTheLinks) {
     f.ds.Append();
     f.ds.Cancel();
     EXPECT_EQ(indicator.seen, "I>*>");
-    f.writer.fail = true;
+    f.writer.failWith = kRefused;
     f.ds.Edit();
     f.Set(1, u"y");
     EXPECT_THROW(f.ds.Post(), EDatabaseError);

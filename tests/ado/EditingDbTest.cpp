@@ -10,36 +10,39 @@
 #include "ado/components/ADOQuery.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/odbc/OdbcRowWriter.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
+#include "text/Ascii.h"
 #include "text/Cp950.h"
 
 namespace {
 
 using dbtest::Backend;
 
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using Rows = std::vector<std::string>;
 
 class Editing : public ::testing::TestWithParam<Backend> {
   protected:
     void SetUp() override {
         b = GetParam();
         SKIP_UNLESS_AVAILABLE(b);
-        connection.SetLoginPrompt(false);
-        connection.SetConnectionString(AnsiToWide(b.OdbcText()));
-        connection.Open();
+        Connect(connection);
         query.SetConnection(&connection);
         query.SetWriteTrace(
             [this](const std::u16string& sql) { statements.push_back(text::Utf16ToUtf8(sql)); });
     }
 
+    // A connection to the backend, without a login prompt.
+    void Connect(TADOConnection& c) const {
+        c.SetLoginPrompt(false);
+        c.SetConnectionString(AnsiToWide(b.OdbcText()));
+        c.Open();
+    }
+
     // A table of this test and backend, made anew.
     std::string Table(const std::string& base) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = Lower(base + "_" + info->test_suite_name() + "_" + info->name());
+        std::string name =
+            text::LowerAscii(base + "_" + info->test_suite_name() + "_" + info->name());
         for (auto& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         // Short enough for every database's identifier limit.
@@ -66,9 +69,7 @@ class Editing : public ::testing::TestWithParam<Backend> {
     // Rows as another client sees them: values joined by "|", NULL for null.
     std::vector<std::string> Read(const std::string& sql) {
         TADOConnection c;
-        c.SetLoginPrompt(false);
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        c.Open();
+        Connect(c);
         TADOQuery q;
         q.SetConnection(&c);
         q.SQL().Add(sql);
@@ -89,9 +90,7 @@ class Editing : public ::testing::TestWithParam<Backend> {
     // Another client's statement, on its own connection.
     void OtherClient(const std::string& sql) {
         TADOConnection c;
-        c.SetLoginPrompt(false);
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        c.Open();
+        Connect(c);
         dbtest::Exec(c, sql);
     }
     // An identifier quoted as the driver quotes it: backticks on MariaDB.
@@ -113,6 +112,34 @@ class Editing : public ::testing::TestWithParam<Backend> {
     }
     // The lock of the row read before a change, where the database has one.
     std::string Lock() const { return b.IsSqlite() ? "" : " FOR UPDATE"; }
+    // A table of two equal rows and a third, made anew; engine: what follows the column list.
+    std::string RepeatedRows(const std::string& base, const std::string& engine = "") {
+        const std::string t = Table(base);
+        Exec("create table " + t + " (name varchar(10), qty integer)" + engine);
+        Exec("insert into " + t + " values ('a', 1), ('a', 1), ('b', 2)");
+        Open("select * from " + t + " order by name");
+        return t;
+    }
+    // On the first of the equal rows, a change and a delete are both refused and the table is
+    // left as it was.
+    void ExpectEqualRowRefused(const std::string& t) {
+        query.Edit();
+        F(u"qty").SetText(u"9");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(query.State(), dsEdit);
+        query.Cancel();
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(query.RecordCount(), 3);
+        EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
+    }
+    // The row told apart from the others, changed alone.
+    void ChangeTheLastRow() {
+        query.Last();
+        query.Edit();
+        F(u"qty").SetText(u"3");
+        query.Post();
+    }
+
     std::string Failure(const std::function<void()>& f) {
         try {
             f();
@@ -127,8 +154,6 @@ class Editing : public ::testing::TestWithParam<Backend> {
     TADOQuery query;
     std::vector<std::string> statements;
 };
-
-using Rows = std::vector<std::string>;
 
 TEST_P(Editing, ChangeAndMoveWritesTheRowLocatedByKeyAndChangedOriginals) {
     const std::string t = Table("t");
@@ -261,17 +286,8 @@ TEST_P(Editing, ARowChangedByAnotherClientIsNotOverwrittenNorDeleted) {
 }
 
 TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
-    const std::string t = Table("k");
-    Exec("create table " + t + " (name varchar(10), qty integer)");
-    Exec("insert into " + t + " values ('a', 1), ('a', 1), ('b', 2)");
-    Open("select * from " + t + " order by name");
-    query.Edit();
-    F(u"qty").SetText(u"9");
-    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
-    EXPECT_EQ(query.State(), dsEdit);
-    query.Cancel();
-    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
-    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
+    const std::string t = RepeatedRows("k");
+    ExpectEqualRowRefused(t);
     // Both were refused on reading the rows, before any change was sent: the one-row rule holds
     // where a rollback would undo nothing.
     const std::string located = "SELECT " + Q("name") + ", " + Q("qty") + " FROM " + Qualified(t) +
@@ -280,10 +296,7 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     // Rolled back, not left open: another client can change those rows at once.
     OtherClient("update " + t + " set qty = qty where name = 'a'");
 
-    query.Last();
-    query.Edit();
-    F(u"qty").SetText(u"3");
-    query.Post();
+    ChangeTheLastRow();
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|3"}));
     EXPECT_EQ(statements.back(), "UPDATE " + Qualified(t) + " SET " + Q("qty") + " = ? WHERE " +
                                      Q("name") + " = ? AND " + Q("qty") + " = ?");
@@ -405,7 +418,7 @@ TEST_P(Editing, ARefusedConstraintKeepsTheRowInEditingWithTheProviderMessage) {
         query.Edit();
         F(c.field).SetText(c.text);
         const std::string message = Failure([&] { query.Post(); });
-        EXPECT_NE(Lower(message).find(c.word), std::string::npos) << message;
+        EXPECT_NE(text::LowerAscii(message).find(c.word), std::string::npos) << message;
         EXPECT_EQ(query.State(), dsEdit);
         EXPECT_TRUE(query.Modified());
         query.Cancel();
@@ -771,23 +784,10 @@ TEST_P(MariaDbEditing, AValueSetToWhatTheCellHoldsIsNoConflict) {
 // MyISAM has no transactions: a rollback reports success and undoes nothing. The one-row rule
 // must hold before anything is written.
 TEST_P(MariaDbEditing, RepeatedRowsOfATableWithoutTransactions) {
-    const std::string t = Table("myisam");
-    Exec("create table " + t + " (name varchar(10), qty integer) engine=MyISAM");
-    Exec("insert into " + t + " values ('a', 1), ('a', 1), ('b', 2)");
-    Open("select * from " + t + " order by name");
-    query.Edit();
-    F(u"qty").SetText(u"9");
-    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
-    EXPECT_EQ(query.State(), dsEdit);
-    query.Cancel();
-    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
-    EXPECT_EQ(query.RecordCount(), 3);
-    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
+    const std::string t = RepeatedRows("myisam", " engine=MyISAM");
+    ExpectEqualRowRefused(t);
     // A row told apart from the others is changed alone.
-    query.Last();
-    query.Edit();
-    F(u"qty").SetText(u"3");
-    query.Post();
+    ChangeTheLastRow();
     query.Delete();
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1"}));
 }

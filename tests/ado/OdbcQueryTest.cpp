@@ -14,7 +14,7 @@
 #include "ado/components/ADOQuery.h"
 #include "ado/dataset/DataSource.h"
 #include "ado/dataset/DatabaseError.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/support/RecordingApplication.h"
 #include "tests/support/SilentListener.h"
 #include "ui/TestSequence.h"
@@ -45,9 +45,7 @@ class Db : public ::testing::TestWithParam<Backend> {
     bool HasHost() const { return !b.IsSqlite(); }
 
     // Opens a set-up connection of its own for creating tables.
-    void Setup(const std::vector<std::string>& statements) {
-        dbtest::ExecAll(b, statements);
-    }
+    void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }
     std::string T(const std::string& base) const { return base + "_" + b.name; }
     std::string TextLiteral(const std::u16string& value) const {
         return dbtest::TextLiteral(b, value);

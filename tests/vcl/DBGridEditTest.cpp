@@ -54,7 +54,7 @@ enum Col { kId, kN, kName, kAmount, kF, kM };
 struct Fixture {
     TTestDataSet ds;
     TDataSource source;
-    TRecordingWriter writer;
+    RecordingWriter writer;
     GridWindow w{&source};
     TDBGrid* grid = w.grid;
 
@@ -64,7 +64,7 @@ struct Fixture {
         ds.SetData(Columns(), Rows(rows));
         ds.Open();
     }
-    TDBGridModel* Model() const { return grid->GridModel(); }
+    vcl::DBGridModel* Model() const { return grid->GridModel(); }
     QLineEdit* Editor() const { return grid->InplaceEditor(); }
     // After a modal box the window gets its focus back only once it is active again.
     QWidget* Focus() const {

@@ -58,7 +58,7 @@ std::vector<std::vector<TValue>> IntRows(int count, int columns) {
 struct Fixture {
     TTestDataSet ds;
     TDataSource source;
-    TRecordingWriter writer;
+    RecordingWriter writer;
     GridWindow w{&source};
     QLineEdit* before = w.before;
     TDBGrid* grid = w.grid;
@@ -72,7 +72,7 @@ struct Fixture {
         ds.SetData(std::move(defs), std::move(rows));
         ds.Open();
     }
-    TDBGridModel* Model() const { return grid->GridModel(); }
+    vcl::DBGridModel* Model() const { return grid->GridModel(); }
     QString Cell(int row, int column) const {
         return Model()->index(row, column).data().toString();
     }
