@@ -6,6 +6,7 @@
 
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/DateTimeText.h"
+#include "ado/dataset/Decimal.h"
 #include "ado/dataset/Field.h"
 #include "ado/dataset/NumberText.h"
 #include "ado/dataset/TypedText.h"
@@ -19,13 +20,7 @@ namespace {
 
 std::u16string FormatBcd(const TBcd& v) {
     if (v.overflow) return u"BCD overflow";
-    uint64_t mag =
-        v.scaled < 0 ? 0 - static_cast<uint64_t>(v.scaled) : static_cast<uint64_t>(v.scaled);
-    std::string out = Decimal(mag / 10000);
-    const std::string frac = FractionDigits(static_cast<uint32_t>(mag % 10000), 4);
-    if (!frac.empty()) out += "." + frac;
-    if (v.scaled < 0) out.insert(out.begin(), '-');
-    return Localized(out);
+    return Localized(ado::dataset::DecimalText(v.scaled));
 }
 
 // The one text of a value, for the cell and for its editor alike: it holds everything that
@@ -158,50 +153,24 @@ std::u16string AsciiForm(const std::u16string& t) {
 
 // A bound of a decimal column for a message: ASCII digits, the session's decimal separator.
 std::string FormatScaled(int64_t scaled, int scale) {
-    std::string digits = std::to_string(scaled < 0 ? -scaled : scaled);
-    if (scale > 0) {
-        if (digits.size() <= static_cast<size_t>(scale))
-            digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
-        const size_t point = digits.size() - static_cast<size_t>(scale);
-        digits.insert(point, Utf8(std::u16string(1, FormatSettings.DecimalSeparator)));
-    }
-    return (scaled < 0 ? "-" : "") + digits;
+    std::string text = ado::dataset::DecimalText(scaled, scale, true);
+    const size_t point = text.find('.');
+    if (point != std::string::npos)
+        text.replace(point, 1, Utf8(std::u16string(1, FormatSettings.DecimalSeparator)));
+    return text;
 }
 
 // Decimals are held with four places; more are rounded half away from zero.
 TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     const std::string c = CNumber(t, false);
     if (c.empty()) Invalid(def, t, "decimal");
-    size_t i = 0;
     const bool negative = c[0] == '-';
-    if (negative) ++i;
-    uint64_t scaled = 0;
-    int places = -1;  // decimals read so far; -1 before the point
-    bool roundUp = false;
-    bool tooLarge = false;
+    // c is [-] digits [. digits]: too large is all that can go wrong with it.
+    const ado::dataset::DecimalReading read = ado::dataset::ReadDecimal(c);
+    bool tooLarge = read.fault != ado::dataset::DecimalFault::None;
+    uint64_t scaled = read.scaled < 0 ? 0 - static_cast<uint64_t>(read.scaled)
+                                      : static_cast<uint64_t>(read.scaled);
     const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
-    for (; i < c.size() && !tooLarge; ++i) {
-        if (c[i] == '.') {
-            places = 0;
-            continue;
-        }
-        const unsigned d = static_cast<unsigned>(c[i] - '0');
-        if (places >= 4) {
-            if (places == 4) roundUp = d >= 5;
-            ++places;
-            continue;
-        }
-        tooLarge = !MulAdd(scaled, d, limit);
-        if (places >= 0) ++places;
-    }
-    for (int p = places < 0 ? 0 : places; p < 4 && !tooLarge; ++p)
-        tooLarge = !MulAdd(scaled, 0, limit);
-    if (roundUp && !tooLarge) {
-        if (scaled == limit)
-            tooLarge = true;
-        else
-            ++scaled;
-    }
     const int scale = def.Scale;
     // To the column's own places, as the database would store it: the value then shows what the
     // row holds even where it is not read back.

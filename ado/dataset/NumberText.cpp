@@ -23,6 +23,11 @@ void AppendDigit(std::u16string& out, unsigned d) {
     }
 }
 
+std::string Decimal(uint64_t v) {
+    char buf[24];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 }  // namespace
 
 // ASCII text of a number, its digits in the session's digits and "." as the decimal separator.
@@ -37,11 +42,6 @@ std::u16string Localized(std::string_view ascii) {
             out += static_cast<char16_t>(c);
     }
     return out;
-}
-
-std::string Decimal(uint64_t v) {
-    char buf[24];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 std::u16string Number(long long v, int minDigits) {
@@ -93,13 +93,6 @@ std::u16string FormatFloat(double d) {
     return Localized(out);
 }
 
-// v = v * 10 + d unless that exceeds limit.
-bool MulAdd(uint64_t& v, unsigned d, uint64_t limit) {
-    if (v > (limit - d) / 10) return false;
-    v = v * 10 + d;
-    return true;
-}
-
 // [sign] digits [separator digits] [e [sign] digits], the separator being the regional one.
 // Returns the text in the C form ("." as separator), or empty when the syntax is wrong.
 std::string CNumber(const std::u16string& t, bool allowExponent) {
@@ -131,6 +124,13 @@ std::string CNumber(const std::u16string& t, bool allowExponent) {
 namespace {
 
 constexpr uint64_t kInt64Magnitude = static_cast<uint64_t>(INT64_MAX) + 1;
+
+// v = v * 10 + d unless that exceeds limit.
+bool MulAdd(uint64_t& v, unsigned d, uint64_t limit) {
+    if (v > (limit - d) / 10) return false;
+    v = v * 10 + d;
+    return true;
+}
 
 // [sign] digits; false when the syntax is wrong. *overflow is set when the magnitude does not
 // fit in 64 bits (the text is then still an integer, only out of every range).

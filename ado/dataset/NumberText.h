@@ -13,7 +13,6 @@ namespace ado::dataset {
 
 // ASCII text of a number, its digits in the session's digits and "." as the decimal separator.
 std::u16string Localized(std::string_view ascii);
-std::string Decimal(uint64_t v);
 // v in the session's digits, with leading zeros to at least minDigits.
 std::u16string Number(long long v, int minDigits);
 // Nanoseconds as the digits after the decimal separator, without trailing zeros.
@@ -21,8 +20,6 @@ std::string FractionDigits(uint32_t nanos, int places);
 // The shortest text that reads back as the same double.
 std::u16string FormatFloat(double d);
 
-// v = v * 10 + d unless that exceeds limit.
-bool MulAdd(uint64_t& v, unsigned d, uint64_t limit);
 // [sign] digits [separator digits] [e [sign] digits], the separator being the regional one.
 // Returns the text in the C form ("." as separator), or empty when the syntax is wrong.
 std::string CNumber(const std::u16string& t, bool allowExponent);
