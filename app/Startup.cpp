@@ -12,7 +12,7 @@ int Project1(int& argc, char** argv, int showCommand) {
     // The units' initialisation: the application object with its icon and title.
     TApplication application(argc, argv);
     application.SetShowCommand(showCommand);
-    const bool comInitialized = SUCCEEDED(CoInitialize(nullptr));
+    const bool comInitialized = vcl::SUCCEEDED(vcl::CoInitialize(nullptr));
 
     int exitCode = 0;
     std::string failure;
@@ -30,13 +30,13 @@ int Project1(int& argc, char** argv, int showCommand) {
     if (exitCode != 0) {
         // Last resort: the window is never shown.
         Form1 = nullptr;
-        ReportCannotStart(QString::fromStdString(TApplication::ErrorBoxText(failure)));
+        vcl::ReportCannotStart(QString::fromStdString(TApplication::ErrorBoxText(failure)));
         application.ShowException(failure);
     }
 
     // Shut-down: the window with its controls, then its components, the newest first.
     application.DestroyForms();
     Form1 = nullptr;
-    if (comInitialized) CoUninitialize();
+    if (comInitialized) vcl::CoUninitialize();
     return exitCode;
 }

@@ -8,20 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
 #include "base/FormatSettings.h"
+#include "tests/support/FieldDefs.h"
 
 namespace {
-
-TFieldDef Def(TFieldType t, int precision = 0, int scale = 0) {
-    TFieldDef d;
-    d.Name = u"N";
-    d.DataType = t;
-    d.Precision = precision;
-    d.Scale = scale;
-    return d;
-}
 
 TValue ValueOf(TFieldType kind, int64_t i) {
     switch (kind) {
@@ -63,7 +55,7 @@ int main() {
     const std::pair<const char*, TFormatSettings> settings[] = {{"C", TFormatSettings{}},
                                                                 {"fa_IR", persian}};
     const std::pair<const char*, TFieldDef> kinds[] = {{"integer", Def(ftInteger)},
-                                                       {"numeric(15,2)", Def(ftBCD, 15, 2)},
+                                                       {"numeric(15,2)", Def(ftBCD, 0, 15, 2)},
                                                        {"double", Def(ftFloat)},
                                                        {"date", Def(ftDate)},
                                                        {"timestamp", Def(ftDateTime)}};

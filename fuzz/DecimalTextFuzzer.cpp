@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
+#include "ado/odbc/DriverText.h"
 #include "base/FormatSettings.h"
-#include "ado/odbc/OdbcFetch.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

@@ -1,10 +1,9 @@
 #include "profiles/ConnectionProfiles.h"
 
+#include "text/Ascii.h"
 #include "text/OleDbConnectionString.h"
 
 namespace {
-
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 void AppendKey(std::string& out, const char* key, std::string value, bool last) {
     out += key;
@@ -15,14 +14,7 @@ void AppendKey(std::string& out, const char* key, std::string value, bool last) 
 
 }  // namespace
 
-std::string TrimFieldText(std::string text) {
-    size_t start = 0;
-    while (start < text.size() && IsTrimmed(text[start])) ++start;
-    if (start == text.size()) return {};
-    size_t end = text.size() - 1;
-    while (end > start && IsTrimmed(text[end])) --end;
-    return text.substr(start, end - start + 1);
-}
+std::string TrimFieldText(std::string text) { return text::TrimControlsAndSpaces(text); }
 
 std::string ComposeOdbcConnectionText(std::string dataSource, std::string user,
                                       std::string password, std::string initialCatalog) {

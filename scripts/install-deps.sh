@@ -12,7 +12,7 @@ packages=(
     fonts-noto-cjk openbox
     xvfb xauth xdotool x11-utils imagemagick
     dpkg-dev file debootstrap appstream desktop-file-utils
-    clang libclang-rt-14-dev llvm-14
+    clang libclang-rt-14-dev llvm-14 clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

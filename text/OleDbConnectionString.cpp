@@ -1,20 +1,9 @@
 #include "text/OleDbConnectionString.h"
 
+#include "text/Ascii.h"
+
 namespace text {
 namespace {
-
-template <class C>
-bool IsBlank(C c) {
-    return c == C(' ') || c == C('\t') || c == C('\r') || c == C('\n');
-}
-
-template <class String>
-String Trimmed(const String& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 template <class String>
 OleDbParse<String> Parse(const String& s) {
@@ -27,7 +16,7 @@ OleDbParse<String> Parse(const String& s) {
         return out;
     };
     while (i < n) {
-        while (i < n && (IsBlank(s[i]) || s[i] == C(';'))) ++i;
+        while (i < n && (IsBlankOrLineBreak(s[i]) || s[i] == C(';'))) ++i;
         if (i >= n) break;
         const std::size_t keyStart = i;
         String key;
@@ -43,10 +32,10 @@ OleDbParse<String> Parse(const String& s) {
             }
             key += s[i++];
         }
-        key = Trimmed(key);
+        key = TrimBlanksAndLineBreaks(key);
         if (key.empty()) return fail(keyStart);
         ++i;  // '='
-        while (i < n && IsBlank(s[i])) ++i;
+        while (i < n && IsBlankOrLineBreak(s[i])) ++i;
         String value;
         if (i < n && (s[i] == C('"') || s[i] == C('\''))) {
             const C quote = s[i];
@@ -64,12 +53,12 @@ OleDbParse<String> Parse(const String& s) {
                 }
                 value += s[i++];
             }
-            while (i < n && IsBlank(s[i])) ++i;
+            while (i < n && IsBlankOrLineBreak(s[i])) ++i;
             if (i < n && s[i] != C(';')) return fail(i);
         } else {
             const std::size_t valueStart = i;
             while (i < n && s[i] != C(';')) ++i;
-            value = Trimmed(s.substr(valueStart, i - valueStart));
+            value = TrimBlanksAndLineBreaks(s.substr(valueStart, i - valueStart));
         }
         out.pairs.push_back({std::move(key), std::move(value)});
         if (i < n) ++i;  // ';'

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <algorithm>
 
 #include "base/Abort.h"
@@ -12,13 +11,14 @@
 #include "vcl/Forms.h"
 #include "vcl/LocaleFormats.h"
 #include "vcl/MessageFlags.h"
+#include "vcl/ModalFocus.h"
 #include "vcl/ToolkitStart.h"
 
 TApplication* Application = nullptr;
 
 int& TApplication::BeforeToolkit(int& argc, char** argv) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    HoldToolkitMessages(argc > 0 ? argv[0] : nullptr);
+    vcl::HoldToolkitMessages(argc > 0 ? argv[0] : nullptr);
     // The program takes no arguments, and the toolkit's own options (-reverse, -style,
     // -qwindowtitle, -platform, -display…) must not change it either: the toolkit sees the
     // program's name alone, which names the application and its window class. The platform
@@ -52,17 +52,11 @@ QString FromAnsi(const char* text) {
 }
 
 // Runs a box as plain text over every window of the program. The window and its focus stay as
-// they were, also where no window manager hands the activation back.
+// they were.
 int ExecModal(QMessageBox& box) {
-    QPointer<QWidget> hadFocus = QApplication::focusWidget();
-    QPointer<QWidget> wasActive = QApplication::activeWindow();
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
-    const int answer = box.exec();
-    if (wasActive) wasActive->activateWindow();
-    if (hadFocus && QApplication::focusWidget() != hadFocus)
-        hadFocus->setFocus(Qt::ActiveWindowFocusReason);
-    return answer;
+    return vcl::ExecKeepingFocus(box);
 }
 
 }  // namespace
@@ -72,7 +66,7 @@ char* TApplication::toolkitArgv_[2] = {nullptr, nullptr};
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(BeforeToolkit(argc, argv), toolkitArgv_) {
-    ReleaseToolkitMessages();
+    vcl::ReleaseToolkitMessages();
     Application = this;
     setQuitOnLastWindowClosed(false);
     title_ = DefaultTitle(applicationFilePath());
@@ -148,7 +142,7 @@ void TApplication::LoadFormatSettings(const QLocale& locale) {
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     std::string failure;
     try {
-        ExitBeforeClickFocus(receiver, event);
+        vcl::ExitBeforeClickFocus(receiver, event);
         return QApplication::notify(receiver, event);
     } catch (const EAbort&) {
         return false;

@@ -76,7 +76,7 @@ class TApplication : public QApplication {
     static void LoadFormatSettings(const QLocale& locale);
 
     // Delivers an event; a failure that escapes its handler is shown in the error box. A click
-    // that would move the focus first lets the control that loses it settle (TExitControl); if
+    // that would move the focus first lets the control that loses it settle (vcl::ExitControl); if
     // that fails, the click is not delivered.
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -1,5 +1,7 @@
 #include "vcl/Com.h"
 
+namespace vcl {
+
 namespace {
 thread_local int initCount = 0;
 thread_local unsigned initModel = 0;
@@ -20,3 +22,5 @@ void CoUninitialize() {
 }
 
 int ComInitCount() { return initCount; }
+
+}  // namespace vcl

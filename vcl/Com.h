@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vcl {
+
 // The GUI thread's apartment. There is no COM on this platform; the calls keep the pairing rule
 // (uninitialise only after a successful initialise) so start-up and shut-down read as they run.
 // 32 bits, so that failure codes (high bit set) are negative.
@@ -23,3 +25,5 @@ HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 // Calls of CoInitialize on this thread not yet undone.
 int ComInitCount();
+
+}  // namespace vcl

@@ -5,6 +5,8 @@
 #include <QFontInfo>
 #include <QWidget>
 
+namespace vcl {
+
 int FontPixelHeight(const QFont& font) {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
 }
@@ -39,6 +41,8 @@ void ExitBeforeClickFocus(QObject* receiver, QEvent* event) {
         return;
     for (QWidget* w = focus; w != nullptr; w = w->isWindow() ? nullptr : w->parentWidget()) {
         if (w == target || w->isAncestorOf(target)) break;
-        if (auto* control = dynamic_cast<TExitControl*>(w)) control->DoExit();
+        if (auto* control = dynamic_cast<ExitControl*>(w)) control->DoExit();
     }
 }
+
+}  // namespace vcl

@@ -11,8 +11,11 @@ class QLineEdit;
 class QScrollBar;
 class TDataSource;
 class TDataSet;
-class TDBGridModel;
 class TField;
+
+namespace vcl {
+class DBGridModel;
+}
 
 // Grid options that change behaviour; all are on by default.
 enum TDBGridOption : unsigned {
@@ -29,7 +32,7 @@ using TDBGridOptions = unsigned;
 // The vertical scroll bar shows the current record's number within the record count and moves
 // the current record; the rows follow the current record. Horizontal scrolling moves by whole
 // columns.
-class TDBGrid : public QTableView, public TExitControl {
+class TDBGrid : public QTableView, public vcl::ExitControl {
     Q_OBJECT
   public:
     explicit TDBGrid(QWidget* parent = nullptr);
@@ -53,7 +56,7 @@ class TDBGrid : public QTableView, public TExitControl {
     // Drops the editor's pending text.
     void HideEditor();
 
-    TDBGridModel* GridModel() const { return model_; }
+    vcl::DBGridModel* GridModel() const { return model_; }
     // Field index of the current column; 0 when closed.
     int SelectedIndex() const { return currentColumn_; }
     void SetSelectedIndex(int column);
@@ -139,7 +142,7 @@ class TDBGrid : public QTableView, public TExitControl {
 
     TDataSource* dataSource_ = nullptr;
     QFont titleFont_;
-    TDBGridModel* model_;
+    vcl::DBGridModel* model_;
     std::unique_ptr<Link> link_;
     int currentColumn_ = 0;
     RecordBar* recordBar_;

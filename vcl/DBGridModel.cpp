@@ -1,4 +1,3 @@
-#include "ado/dataset/FieldText.h"
 #include "vcl/DBGridModel.h"
 
 #include <algorithm>
@@ -6,6 +5,9 @@
 #include "ado/dataset/DataSet.h"
 #include "ado/dataset/DataSource.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
+
+namespace vcl {
 
 namespace {
 QString ToQString(std::u16string_view s) {
@@ -13,35 +15,35 @@ QString ToQString(std::u16string_view s) {
 }
 }  // namespace
 
-TDBGridModel::TDBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+DBGridModel::DBGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TDBGridModel::SetDataSource(TDataSource* source) {
+void DBGridModel::SetDataSource(TDataSource* source) {
     source_ = source;
     Reset();
 }
 
-TDataSet* TDBGridModel::OpenDataSet() const {
+TDataSet* DBGridModel::OpenDataSet() const {
     if (source_ == nullptr || source_->State() == dsInactive) return nullptr;
     return source_->DataSet();
 }
 
-TField* TDBGridModel::Field(int column) const {
+TField* DBGridModel::Field(int column) const {
     TDataSet* ds = OpenDataSet();
     if (ds == nullptr || column < 0 || column >= ds->FieldCount()) return nullptr;
     return &ds->Fields(column);
 }
 
-int TDBGridModel::CurrentRow() const {
+int DBGridModel::CurrentRow() const {
     TDataSet* ds = OpenDataSet();
     return ds == nullptr ? -1 : ds->RecNo() - 1;
 }
 
-int TDBGridModel::InsertRow() const {
+int DBGridModel::InsertRow() const {
     TDataSet* ds = OpenDataSet();
     return ds != nullptr && ds->State() == dsInsert ? ds->RecNo() - 1 : -1;
 }
 
-int TDBGridModel::RecordIndex(int viewRow) const {
+int DBGridModel::RecordIndex(int viewRow) const {
     TDataSet* ds = OpenDataSet();
     if (ds == nullptr || viewRow < 0) return -1;
     const int insert = InsertRow();
@@ -52,27 +54,27 @@ int TDBGridModel::RecordIndex(int viewRow) const {
     return viewRow < ds->RecordCount() ? viewRow : -1;
 }
 
-int TDBGridModel::DataRowCount() const {
+int DBGridModel::DataRowCount() const {
     TDataSet* ds = OpenDataSet();
     if (ds == nullptr) return 0;
     return ds->RecordCount() + (ds->State() == dsInsert ? 1 : 0);
 }
 
-int TDBGridModel::ComputeRows() const { return std::max(DataRowCount(), 1); }
+int DBGridModel::ComputeRows() const { return std::max(DataRowCount(), 1); }
 
-int TDBGridModel::ComputeColumns() const {
+int DBGridModel::ComputeColumns() const {
     TDataSet* ds = OpenDataSet();
     return ds == nullptr ? 1 : std::max(ds->FieldCount(), 1);
 }
 
-void TDBGridModel::Reset() {
+void DBGridModel::Reset() {
     beginResetModel();
     rows_ = ComputeRows();
     columns_ = ComputeColumns();
     endResetModel();
 }
 
-void TDBGridModel::RecordsChanged() {
+void DBGridModel::RecordsChanged() {
     // Rows are read live from the dataset, so growing or shrinking at the end and then
     // rewriting all rows keeps every index the view holds consistent.
     const int rows = ComputeRows();
@@ -88,18 +90,18 @@ void TDBGridModel::RecordsChanged() {
     emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
 }
 
-void TDBGridModel::CurrentRecordChanged() {
+void DBGridModel::CurrentRecordChanged() {
     const int row = CurrentRow();
     if (row >= 0 && row < rows_) emit dataChanged(index(row, 0), index(row, columns_ - 1));
 }
 
-int TDBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int DBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int TDBGridModel::columnCount(const QModelIndex& parent) const {
+int DBGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : columns_;
 }
 
-QString TDBGridModel::CellText(int column, int viewRow) const {
+QString DBGridModel::CellText(int column, int viewRow) const {
     TDataSet* ds = OpenDataSet();
     TField* field = Field(column);
     if (ds == nullptr || field == nullptr) return {};
@@ -121,7 +123,7 @@ QString TDBGridModel::CellText(int column, int viewRow) const {
     return ToQString(FormatFieldValue(def, snapshot->Value(column, record)));
 }
 
-QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
+QVariant DBGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_) return {};
     switch (role) {
         case Qt::DisplayRole:
@@ -141,7 +143,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant DBGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
     switch (role) {
         case Qt::DisplayRole: {
@@ -155,7 +157,9 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
-Qt::ItemFlags TDBGridModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags DBGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
+
+}  // namespace vcl

@@ -6,15 +6,17 @@ class TDataSource;
 class TDataSet;
 class TField;
 
+namespace vcl {
+
 // The rows and columns that a TDBGrid shows, read straight from the dataset of its data source:
 // snapshot rows by index, the current row with its edit buffer. Nothing is held per row.
 //
 // View rows: while a row is inserted it stands at RecNo() - 1 and the records after it move
 // down by one. A closed dataset, or an open one without rows, shows one blank row.
-class TDBGridModel : public QAbstractTableModel {
+class DBGridModel : public QAbstractTableModel {
     Q_OBJECT
   public:
-    explicit TDBGridModel(QObject* parent = nullptr);
+    explicit DBGridModel(QObject* parent = nullptr);
 
     TDataSource* DataSource() const { return source_; }
     void SetDataSource(TDataSource* source);
@@ -52,3 +54,5 @@ class TDBGridModel : public QAbstractTableModel {
     int rows_ = 1;
     int columns_ = 1;
 };
+
+}  // namespace vcl

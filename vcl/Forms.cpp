@@ -105,7 +105,7 @@ void TForm::Loaded() {
         if (own != 0) SetPixelHeight(w, own);
     }
 
-    const int newTextHeight = TextHeightOf(font());
+    const int newTextHeight = vcl::TextHeightOf(font());
     if (scaled_ && newTextHeight != textHeight_) {
         ScaleControls(newTextHeight, textHeight_);
         textHeight_ = newTextHeight;

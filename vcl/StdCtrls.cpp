@@ -65,7 +65,7 @@ void TLabel::AdjustBounds() {
     if (!autoSize_ || FormLoading(this)) return;
     const QFontMetrics fm(font());
     resize(fm.horizontalAdvance(text()),
-           std::max(TextHeightOf(font()), Baseline(font()) + fm.descent()));
+           std::max(vcl::TextHeightOf(font()), Baseline(font()) + fm.descent()));
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {
@@ -112,7 +112,7 @@ void TEdit::SetAutoSize(bool value) {
 }
 
 void TEdit::AdjustHeight() {
-    if (autoSize_ && !FormLoading(this)) resize(width(), TextHeightOf(font()) + kEditBorder);
+    if (autoSize_ && !FormLoading(this)) resize(width(), vcl::TextHeightOf(font()) + kEditBorder);
 }
 
 void TEdit::focusInEvent(QFocusEvent* event) {

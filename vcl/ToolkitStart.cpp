@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace vcl {
+
 namespace {
 
 struct HeldMessage {
@@ -74,3 +76,5 @@ void ReportCannotStart(const QString& why) {
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     std::fflush(stderr);
 }
+
+}  // namespace vcl

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ado/dataset/DataSet.h"
+#include "text/Ascii.h"
 
 bool IsTextKind(TFieldType t) {
     return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar ||
@@ -37,12 +38,7 @@ const char16_t* BlobKindName(TFieldType t) {
 }
 
 bool SameFieldName(const std::u16string& a, const std::u16string& b) {
-    auto lower = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+    return text::EqualsIgnoringAsciiCase(a, b);
 }
 
 TField::TField(TDataSet& dataSet, int index, TFieldDef def)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ado/dataset/DatabaseError.h"
+#include "text/Ascii.h"
 
 namespace {
 
@@ -38,10 +39,8 @@ bool Locates(const TFieldDef& def, const TValue& value, const TWriteTarget& targ
 }
 
 bool SelectsWholeRows(const std::u16string& sql) {
-    auto lower = [](char16_t c) {
-        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    };
-    auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    auto lower = [](char16_t c) { return text::LowerAscii(c); };
+    auto blank = [](char16_t c) { return text::IsBlankOrLineBreak(c); };
     size_t i = 0;
     // "select", "*", "from", with blanks between (none needed around "*").
     auto word = [&](const std::u16string& w) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "ado/dataset/DatabaseError.h"
+#include "text/Ascii.h"
 #include "text/Cp950.h"
 #include "text/OleDbConnectionString.h"
 
@@ -17,22 +18,6 @@ extern "C" char* odbcinst_system_file_path(char* buffer);
 namespace ado {
 
 namespace {
-
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-std::u16string Lowered(std::u16string s) {
-    for (auto& c : s) c = Lower(c);
-    return s;
-}
-
-bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-std::u16string Trimmed(const std::u16string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
 
 [[noreturn]] void Malformed(size_t position) {
     throw EDatabaseError(
@@ -56,16 +41,16 @@ const std::map<std::u16string, std::u16string>& BuiltInProviders() {
 }  // namespace
 
 void ConnectionProperties::Set(std::u16string key, std::u16string value) {
-    values_[Lowered(std::move(key))] = std::move(value);
+    values_[text::LowerAscii(std::move(key))] = std::move(value);
 }
 
 std::u16string ConnectionProperties::Get(const std::u16string& key) const {
-    auto it = values_.find(Lowered(key));
+    auto it = values_.find(text::LowerAscii(key));
     return it == values_.end() ? std::u16string() : it->second;
 }
 
 bool ConnectionProperties::Has(const std::u16string& key) const {
-    return values_.count(Lowered(key)) != 0;
+    return values_.count(text::LowerAscii(key)) != 0;
 }
 
 ConnectionProperties ParseConnectionString(const std::u16string& s) {
@@ -88,7 +73,8 @@ std::u16string BracedOdbcValue(const std::u16string& value) {
 
 std::u16string OdbcValueText(const std::u16string& value) {
     const bool needsBraces = value.find_first_of(u";{}") != std::u16string::npos ||
-                             (!value.empty() && (IsSpace(value.front()) || IsSpace(value.back())));
+                             (!value.empty() && (text::IsBlankOrLineBreak(value.front()) ||
+                                                 text::IsBlankOrLineBreak(value.back())));
     return needsBraces ? BracedOdbcValue(value) : value;
 }
 
@@ -182,7 +168,7 @@ Expansion Expand(const std::u16string& templ, const std::u16string& dataSource,
 
     Expansion out;
     for (const std::u16string& seg : segments) {
-        if (Trimmed(seg).empty()) continue;
+        if (text::TrimBlanksAndLineBreaks(seg).empty()) continue;
         // One pass: a value that holds a slot's name is not filled in again.
         bool drop = false;
         std::u16string filled, meant;
@@ -256,23 +242,18 @@ std::map<std::u16string, std::u16string> ParseProviderFile(const std::string& te
     std::istringstream in(textIn);
     std::string line;
     std::u16string section;
-    auto trim = [](std::string s) {
-        const char* ws = " \t\r\n";
-        const size_t b = s.find_first_not_of(ws);
-        if (b == std::string::npos) return std::string();
-        return s.substr(b, s.find_last_not_of(ws) - b + 1);
-    };
+    auto trim = [](const std::string& s) { return text::TrimBlanksAndLineBreaks(s); };
     while (std::getline(in, line)) {
         line = trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']') {
-            section = Lowered(text::Utf8ToUtf16(trim(line.substr(1, line.size() - 2))));
+            section = text::LowerAscii(text::Utf8ToUtf16(trim(line.substr(1, line.size() - 2))));
             continue;
         }
         const size_t eq = line.find('=');
         if (eq == std::string::npos || section.empty()) continue;
         std::string key = trim(line.substr(0, eq));
-        for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        key = text::LowerAscii(std::move(key));
         if (key == "template") out[section] = text::Utf8ToUtf16(trim(line.substr(eq + 1)));
     }
     return out;
@@ -297,7 +278,7 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
         request.secrets.push_back(text::Utf16ToUtf8(BracedOdbcValue(password)));
     }
     std::u16string provider = props.Has(u"Provider") ? props.Get(u"Provider") : defaultProvider;
-    const std::u16string key = Lowered(Trimmed(provider));
+    const std::u16string key = text::LowerAscii(text::TrimBlanksAndLineBreaks(provider));
     std::u16string templ;
     if (auto it = registered.find(key); it != registered.end()) {
         templ = it->second;

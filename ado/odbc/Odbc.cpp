@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/Ascii.h"
 #include "text/Cp950.h"
 
 namespace ado {
@@ -137,8 +138,7 @@ bool OdbcConnection::NarrowText() const {
             name = InfoString(SQL_DRIVER_NAME);
         } catch (const EDatabaseError&) {
         }
-        for (auto& c : name)
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        name = text::LowerAscii(std::move(name));
         narrowText_ = name.find(u"sqlite3odbc") != std::u16string::npos ||
                       name.find(u"sqliteodbc") != std::u16string::npos;
     }

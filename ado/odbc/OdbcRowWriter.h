@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ado/odbc/OdbcFetch.h"
 #include "ado/dataset/RowWriter.h"
 #include "ado/dataset/StatementBuilder.h"
+#include "ado/odbc/Dialect.h"
+#include "ado/odbc/OdbcFetch.h"
 
 namespace ado {
 class OdbcConnection;
@@ -64,8 +65,7 @@ class TOdbcRowWriter : public TRowWriter {
     const ado::OdbcConnection& connection_;
     TWriteTarget target_;
     int timeoutSeconds_;
-    std::u16string dbms_;
-    bool beginImmediate_ = false;  // transactions begun by BEGIN IMMEDIATE (SQLite)
+    ado::WriteDialect dialect_;
     std::function<void(const std::u16string&)> trace_;
 };
 

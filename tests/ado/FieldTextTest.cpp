@@ -1,68 +1,24 @@
 // Typed text into field values: conversion, ranges, regional formats and the editor's filter.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
 #include "base/FormatSettings.h"
+#include "tests/support/FieldDefs.h"
+#include "tests/support/ShowValue.h"
 #include "text/Cp950.h"
 
 namespace {
 
-std::string Show(const TValue& v) {
-    char buf[96];
-    struct Visitor {
-        char* b;
-        std::string operator()(std::monostate) const { return "null"; }
-        std::string operator()(int64_t x) const { return "int:" + std::to_string(x); }
-        std::string operator()(double x) const {
-            std::snprintf(b, 96, "float:%.17g", x);
-            return b;
-        }
-        std::string operator()(bool x) const { return x ? "bool:true" : "bool:false"; }
-        std::string operator()(const TBcd& x) const {
-            return x.overflow ? "bcd:overflow" : "bcd:" + std::to_string(x.scaled);
-        }
-        std::string operator()(const TDate& d) const {
-            std::snprintf(b, 96, "date:%04d-%02d-%02d", d.year, d.month, d.day);
-            return b;
-        }
-        std::string operator()(const TTime& t) const {
-            std::snprintf(b, 96, "time:%02d:%02d:%02d", t.hour, t.minute, t.second);
-            return b;
-        }
-        std::string operator()(const TTimeStamp& s) const {
-            std::snprintf(b, 96, "ts:%04d-%02d-%02d %02d:%02d:%02d.%09u", s.year, s.month, s.day,
-                          s.hour, s.minute, s.second, s.fraction);
-            return b;
-        }
-        std::string operator()(const std::u16string& s) const {
-            return "text:" + text::Utf16ToUtf8(s);
-        }
-        std::string operator()(const TBytes&) const { return "bytes"; }
-    };
-    return std::visit(Visitor{buf}, v);
-}
-
-TFieldDef Def(TFieldType t, int size = 0, int precision = 0, int scale = 0) {
-    TFieldDef d;
-    d.Name = u"N";
-    d.DataType = t;
-    d.Size = size;
-    d.Precision = precision;
-    d.Scale = scale;
-    return d;
-}
-
 // What a text becomes: "int:5" and so on, or "error:" and the whole message.
 std::string Parse(const TFieldDef& def, const std::u16string& text) {
     try {
-        return Show(ParseFieldText(def, text));
+        return ShowValue(ParseFieldText(def, text));
     } catch (const EDatabaseError& e) {
         return std::string("error:") + e.what();
     }
@@ -323,7 +279,7 @@ TEST(FieldEditText, ParsesBackToTheSameValue) {
         SettingsScope scope(settings);
         for (const auto& [def, value] : cases) {
             const std::u16string text = FieldEditText(def, value);
-            EXPECT_EQ(Parse(def, text), Show(value)) << text::Utf16ToUtf8(text);
+            EXPECT_EQ(Parse(def, text), ShowValue(value)) << text::Utf16ToUtf8(text);
         }
     }
 }

@@ -10,7 +10,7 @@
 #include "ado/dataset/DataSource.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/MemoryDataSet.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/support/FieldDefs.h"
 
 namespace {

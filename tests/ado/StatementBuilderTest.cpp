@@ -6,6 +6,7 @@
 
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/StatementBuilder.h"
+#include "tests/support/ShowValue.h"
 #include "text/Cp950.h"
 
 namespace {
@@ -46,22 +47,13 @@ std::vector<TValue> Original() {
 TWriteTarget Keyed(std::u16string quote = u"\"") { return {u"public", u"items", {kId}, quote}; }
 TWriteTarget Keyless() { return {u"public", u"items", {}, u"\""}; }
 
-std::string Show(const TValue& v) {
-    if (IsNullValue(v)) return "null";
-    if (const auto* i = std::get_if<int64_t>(&v)) return std::to_string(*i);
-    if (const auto* s = std::get_if<std::u16string>(&v)) return text::Utf16ToUtf8(*s);
-    if (const auto* b = std::get_if<TBcd>(&v)) return "bcd" + std::to_string(b->scaled);
-    if (std::holds_alternative<TDate>(v)) return "date";
-    return "?";
-}
-
-// SQL, then each parameter as field=value.
+// SQL, then each parameter as field=value, "name=text:old".
 std::string Render(const TSqlStatement& s) {
     std::string out = text::Utf16ToUtf8(s.Sql);
     const auto fields = Fields();
     for (const auto& p : s.Params)
         out += " | " + text::Utf16ToUtf8(fields[static_cast<size_t>(p.Field)].Name) + "=" +
-               Show(p.Value);
+               ShowValue(p.Value);
     return out;
 }
 
@@ -87,43 +79,48 @@ TEST(StatementBuilder, Update) {
          Original(),
          "UPDATE \"public\".\"items\" SET \"name\" = ?, \"price\" = ? WHERE \"id\" = ? AND "
          "\"name\" "
-         "= ? AND \"price\" = ? | name=new | price=bcd10000 | id=7 | name=old | price=bcd125000"},
+         "= ? AND \"price\" = ? | name=text:new | price=bcd:10000 | id=int:7 | name=text:old | "
+         "price=bcd:125000"},
         {"a null original is compared with IS NULL", Keyed(), Changed({kName}), nullName,
          "UPDATE \"public\".\"items\" SET \"name\" = ? WHERE \"id\" = ? AND \"name\" IS NULL | "
-         "name=new | id=7"},
+         "name=text:new | id=int:7"},
         {"floating point, long text and binary are set but never compared", Keyed(),
          Changed({kRatio, kNote, kPic}), Original(),
          "UPDATE \"public\".\"items\" SET \"ratio\" = ?, \"note\" = ?, \"pic\" = ? WHERE \"id\" = "
-         "? | ratio=? | note=new note | pic=? | id=7"},
+         "? | ratio=float:0.25 | note=text:new note | pic=bytes | id=int:7"},
         {"a changed key is located by its original value", Keyed(), Changed({kId}), Original(),
-         "UPDATE \"public\".\"items\" SET \"id\" = ? WHERE \"id\" = ? | id=8 | id=7"},
+         "UPDATE \"public\".\"items\" SET \"id\" = ? WHERE \"id\" = ? | id=int:8 | id=int:7"},
         {"without a key every comparable column", Keyless(), Changed({kName}), Original(),
          "UPDATE \"public\".\"items\" SET \"name\" = ? WHERE \"id\" = ? AND \"name\" = ? AND "
-         "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | name=new | id=7 | name=old | "
-         "price=bcd125000 | born=date | odd\"col=q"},
+         "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | name=text:new | id=int:7 | "
+         "name=text:old | "
+         "price=bcd:125000 | born=date:2024-02-29 | odd\"col=text:q"},
         {"an expression is neither set nor compared", Keyless(), Changed({kExpr, kName}),
          Original(),
          "UPDATE \"public\".\"items\" SET \"name\" = ? WHERE \"id\" = ? AND \"name\" = ? AND "
-         "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | name=new | id=7 | name=old | "
-         "price=bcd125000 | born=date | odd\"col=q"},
+         "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | name=text:new | id=int:7 | "
+         "name=text:old | "
+         "price=bcd:125000 | born=date:2024-02-29 | odd\"col=text:q"},
         {"a driver without quoting and a table without schema",
          {u"", u"items", {kId}, u""},
          Changed({kName}),
          Original(),
-         "UPDATE items SET name = ? WHERE id = ? AND name = ? | name=new | id=7 | name=old"},
+         "UPDATE items SET name = ? WHERE id = ? AND name = ? | name=text:new | id=int:7 | "
+         "name=text:old"},
         {"another quote character is doubled inside",
          {u"my`lib", u"items", {kId}, u"`"},
          Changed({kOdd}),
          Original(),
          "UPDATE `my``lib`.`items` SET `odd\"col` = ? WHERE `id` = ? AND `odd\"col` = ? | "
-         "odd\"col=new odd | id=7 | odd\"col=q"},
+         "odd\"col=text:new odd | id=int:7 | odd\"col=text:q"},
         {"nothing changed writes nothing", Keyed(), Changed({}), Original(), ""},
         {"dates kept as text of any form are set but not compared",
          {u"", u"items", {}, u"\"", /*CompareDateTimes=*/false},
          Changed({kBorn}),
          Original(),
          "UPDATE \"items\" SET \"born\" = ? WHERE \"id\" = ? AND \"name\" = ? AND \"price\" = ? "
-         "AND \"odd\"\"col\" = ? | born=date | id=7 | name=old | price=bcd125000 | odd\"col=q"},
+         "AND \"odd\"\"col\" = ? | born=date:2024-02-29 | id=int:7 | name=text:old | "
+         "price=bcd:125000 | odd\"col=text:q"},
     };
     std::vector<TValue> values = Original();
     values[kId] = int64_t{8};
@@ -152,21 +149,21 @@ TEST(StatementBuilder, Delete) {
     std::vector<TValue> nullPrice = Original();
     nullPrice[kPrice] = TValue{};
     // With a key the other columns are compared as well: a row changed meanwhile stays.
-    EXPECT_EQ(
-        Render(BuildDeleteStatement(Keyed(), Fields(), nullPrice)),
-        "DELETE FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND \"price\" IS "
-        "NULL AND \"born\" = ? AND \"odd\"\"col\" = ? | id=7 | name=old | born=date | odd\"col=q");
+    EXPECT_EQ(Render(BuildDeleteStatement(Keyed(), Fields(), nullPrice)),
+              "DELETE FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND \"price\" IS "
+              "NULL AND \"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | "
+              "born=date:2024-02-29 | odd\"col=text:q");
     const TWriteTarget composite{u"public", u"items", {kName, kId}, u"\""};
     EXPECT_EQ(
         Render(BuildDeleteStatement(composite, Fields(), Original())),
         "DELETE FROM \"public\".\"items\" WHERE \"name\" = ? AND \"id\" = ? AND \"price\" = ? "
-        "AND \"born\" = ? AND \"odd\"\"col\" = ? | name=old | id=7 | price=bcd125000 | "
-        "born=date | odd\"col=q");
+        "AND \"born\" = ? AND \"odd\"\"col\" = ? | name=text:old | id=int:7 | price=bcd:125000 | "
+        "born=date:2024-02-29 | odd\"col=text:q");
     EXPECT_EQ(
         Render(BuildDeleteStatement(Keyless(), Fields(), Original())),
         "DELETE FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND \"price\" = ? "
-        "AND \"born\" = ? AND \"odd\"\"col\" = ? | id=7 | name=old | price=bcd125000 | "
-        "born=date | odd\"col=q");
+        "AND \"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | price=bcd:125000 | "
+        "born=date:2024-02-29 | odd\"col=text:q");
 }
 
 TEST(StatementBuilder, Insert) {
@@ -188,7 +185,8 @@ TEST(StatementBuilder, Insert) {
     EXPECT_EQ(s.Params[1].Field, kBorn);
     // A key that is not generated is written like any column.
     EXPECT_EQ(Render(BuildInsertStatement(Keyed(), Fields(), values, Changed({kId, kName}))),
-              "INSERT INTO \"public\".\"items\" (\"id\", \"name\") VALUES (?, ?) | id=5 | name=n");
+              "INSERT INTO \"public\".\"items\" (\"id\", \"name\") VALUES (?, ?) | id=int:5 | "
+              "name=text:n");
     EXPECT_EQ(Render(BuildInsertStatement(Keyed(), fields, values, Changed({}))),
               "INSERT INTO \"public\".\"items\" DEFAULT VALUES");
 }
@@ -196,7 +194,7 @@ TEST(StatementBuilder, Insert) {
 TEST(StatementBuilder, SelectRowByKey) {
     EXPECT_EQ(Render(BuildSelectRowStatement(Keyed(), Fields(), Original())),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
-              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? | id=7");
+              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? | id=int:7");
     EXPECT_EQ(BuildSelectRowStatement(Keyless(), Fields(), Original()).Sql, u"");
     std::vector<TValue> noId = Original();
     noId[kId] = TValue{};
@@ -214,11 +212,13 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
     const TWriteTarget byPrice{u"public", u"items", {kPrice}, u"\""};
     EXPECT_EQ(Render(BuildUpdateStatement(byPrice, Fields(), overflow, values, Changed({kName}))),
               "UPDATE \"public\".\"items\" SET \"name\" = ? WHERE \"id\" = ? AND \"name\" = ? "
-              "AND \"born\" = ? AND \"odd\"\"col\" = ? | name=new | id=7 | name=old | born=date | "
-              "odd\"col=q");
+              "AND \"born\" = ? AND \"odd\"\"col\" = ? | name=text:new | id=int:7 | name=text:old "
+              "| born=date:2024-02-29 | "
+              "odd\"col=text:q");
     EXPECT_EQ(Render(BuildDeleteStatement(Keyed(), Fields(), overflow)),
               "DELETE FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND "
-              "\"born\" = ? AND \"odd\"\"col\" = ? | id=7 | name=old | born=date | odd\"col=q");
+              "\"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | "
+              "born=date:2024-02-29 | odd\"col=text:q");
     EXPECT_EQ(BuildSelectRowStatement(byPrice, Fields(), overflow).Sql, u"");
 
     // A decimal held rounded, beside its exact text, is compared (and bound as that text); text
@@ -228,8 +228,9 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
     held[kId] = std::u16string(u"abc");
     EXPECT_EQ(Render(BuildDeleteStatement(Keyed(), Fields(), held)),
               "DELETE FROM \"public\".\"items\" WHERE \"name\" = ? AND \"price\" = ? AND "
-              "\"born\" = ? AND \"odd\"\"col\" = ? | name=old | price=bcd11235 | born=date | "
-              "odd\"col=q");
+              "\"born\" = ? AND \"odd\"\"col\" = ? | name=text:old | price=bcd:11235 | "
+              "born=date:2024-02-29 | "
+              "odd\"col=text:q");
     EXPECT_EQ(BuildSelectRowStatement(Keyed(), Fields(), held).Sql, u"");
 }
 
@@ -238,12 +239,12 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
 TEST(StatementBuilder, Locate) {
     EXPECT_EQ(Render(BuildLocateStatement(Keyed(), Fields(), Original(), true)),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
-              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? FOR UPDATE | id=7");
+              "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? FOR UPDATE | id=int:7");
     EXPECT_EQ(Render(BuildLocateStatement(Keyless(), Fields(), Original(), false)),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
               "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND "
-              "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | id=7 | name=old | "
-              "price=bcd125000 | born=date | odd\"col=q");
+              "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | "
+              "price=bcd:125000 | born=date:2024-02-29 | odd\"col=text:q");
     TWriteTarget noLock = Keyed();
     noLock.LockRows = false;
     EXPECT_EQ(text::Utf16ToUtf8(BuildLocateStatement(noLock, Fields(), Original(), true).Sql),

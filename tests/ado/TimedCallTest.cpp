@@ -18,7 +18,7 @@
 #include "ado/components/ADOConnection.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/odbc/TimedCall.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/support/SilentListener.h"
 
 namespace {

@@ -64,7 +64,7 @@ void Watch() {
         if (!Form1 || !Form1->isVisible()) return;
         if (!r.formShown) {
             r.formShown = true;
-            r.comDuringRun = ComInitCount();
+            r.comDuringRun = vcl::ComInitCount();
             r.stateAtShow = Form1->windowState();
             r.frameAtShow = Form1->frameGeometry();
             r.activeAtShow = Form1->isActiveWindow();
@@ -123,7 +123,7 @@ TEST(Startup, NormalStartShowsTheStoredWindowAndClosingEndsWithZero) {
     EXPECT_EQ(run.iconText, QStringLiteral("startup_tests"));
     EXPECT_TRUE(run.hasIcon);
     EXPECT_EQ(run.comDuringRun, 1);
-    EXPECT_EQ(ComInitCount(), 0);  // uninitialised at the end
+    EXPECT_EQ(vcl::ComInitCount(), 0);  // uninitialised at the end
     EXPECT_EQ(Form1, nullptr);
 }
 
@@ -164,15 +164,15 @@ TEST(Startup, CommandLineOptionsChangeNothing) {
 // A thread already in the other threading model refuses the apartment: start-up goes on without
 // a word and does not undo an initialisation that was not its own.
 TEST(Startup, FailedApartmentIsNotReportedNorUndone) {
-    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-    ASSERT_EQ(CoInitialize(nullptr), RPC_E_CHANGED_MODE);
+    ASSERT_EQ(vcl::CoInitializeEx(nullptr, vcl::COINIT_MULTITHREADED), vcl::S_OK);
+    ASSERT_EQ(vcl::CoInitialize(nullptr), vcl::RPC_E_CHANGED_MODE);
     StartRun run;
     EXPECT_EQ(Start(run), 0);
     EXPECT_TRUE(run.formShown);
     EXPECT_FALSE(run.boxShown);
-    EXPECT_EQ(ComInitCount(), 1);
-    CoUninitialize();
-    EXPECT_EQ(ComInitCount(), 0);
+    EXPECT_EQ(vcl::ComInitCount(), 1);
+    vcl::CoUninitialize();
+    EXPECT_EQ(vcl::ComInitCount(), 0);
 }
 
 TEST(Startup, MaximisedKeepsTheControlsAtTheTopLeft) {
@@ -205,6 +205,6 @@ TEST(Startup, NoDriverManagerEnvironmentShowsTheErrorAndEndsWithOne) {
     EXPECT_EQ(run.boxCaption, QStringLiteral("startup_tests"));
     EXPECT_EQ(run.boxIcon, QMessageBox::Critical);
     EXPECT_EQ(run.boxModality, Qt::ApplicationModal);
-    EXPECT_EQ(ComInitCount(), 0);
+    EXPECT_EQ(vcl::ComInitCount(), 0);
     EXPECT_EQ(Form1, nullptr);
 }

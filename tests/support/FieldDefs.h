@@ -14,3 +14,8 @@ inline TFieldDef Def(const char16_t* name, TFieldType type, int size = 0, int pr
     d.Scale = scale;
     return d;
 }
+
+// A column named N, where the name does not matter.
+inline TFieldDef Def(TFieldType type, int size = 0, int precision = 0, int scale = 0) {
+    return Def(u"N", type, size, precision, scale);
+}

@@ -2,7 +2,7 @@
 #include <QTest>
 #include <optional>
 
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "ado/components/ADOQuery.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"
@@ -18,7 +18,7 @@ class Form1GridTest : public QObject {
 
     dbtest::Backend b;
 
-    TDBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
+    vcl::DBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
     void VerifyEmptyLayout() const {
         QCOMPARE(Model()->rowCount(), 1);
         QCOMPARE(Model()->columnCount(), 1);
@@ -28,9 +28,7 @@ class Form1GridTest : public QObject {
         QCOMPARE(Model()->CurrentRow(), -1);
         QVERIFY(!Form1->DBGrid1->VertScrollBar()->isVisible());
     }
-    void Setup(const std::vector<std::string>& statements) {
-        dbtest::ExecAll(b, statements);
-    }
+    void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }
     // The ODBC test's fields for this backend and a table.
     void Fill(const std::string& table) {
         Form1->Edit2->SetText(b.dsn);

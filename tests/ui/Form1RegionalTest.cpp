@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ado/components/ADOQuery.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"
@@ -46,7 +46,7 @@ class Form1RegionalTest : public QObject {
     dbtest::Backend b;
     const SessionTexts* s = nullptr;
 
-    TDBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
+    vcl::DBGridModel* Model() const { return Form1->DBGrid1->GridModel(); }
     QString Cell(int row, int column) const {
         return Model()->index(row, column).data().toString();
     }
@@ -55,9 +55,7 @@ class Form1RegionalTest : public QObject {
         return "regional_" + base + "_" + QLocale::system().name().toLower().toStdString() + "_" +
                b.name;
     }
-    void Setup(const std::vector<std::string>& statements) {
-        dbtest::ExecAll(b, statements);
-    }
+    void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }
     // The ODBC test on a table, the grid focused on its first cell.
     void Show(const std::string& table) {
         Form1->Edit2->SetText(b.dsn);

@@ -8,7 +8,7 @@
 #include "ado/components/ADOQuery.h"
 #include "ado/dataset/DataSource.h"
 #include "base/FormatSettings.h"
-#include "tests/ado/DbTestEnv.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"
 
@@ -32,9 +32,7 @@ struct DbFixture {
         connection.SetConnectionString(AnsiToWide(b.OdbcText()));
     }
     std::string T(const std::string& base) const { return "grid_" + base + "_" + b.name; }
-    void Setup(const std::vector<std::string>& statements) {
-        dbtest::ExecAll(b, statements);
-    }
+    void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }
     // What a test button does: close, connect, select, open.
     void Show(const std::string& select) {
         connection.Close();
@@ -46,7 +44,7 @@ struct DbFixture {
     std::string TextLiteral(const std::u16string& value) const {
         return dbtest::TextLiteral(b, value);
     }
-    TDBGridModel* Model() const { return grid->GridModel(); }
+    vcl::DBGridModel* Model() const { return grid->GridModel(); }
     int Column(const char* title) const {
         for (int i = 0; i < Model()->columnCount(); ++i)
             if (Model()->headerData(i, Qt::Horizontal).toString() == QLatin1String(title)) return i;

@@ -18,13 +18,13 @@
 #include <random>
 #include <set>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/components/ADOQuery.h"
 #include "ado/dataset/DataSet.h"
 #include "ado/dataset/DataSource.h"
-#include "base/FormatSettings.h"
+#include "ado/dataset/FieldText.h"
 #include "ado/odbc/OdbcRowWriter.h"
-#include "tests/ado/DbTestEnv.h"
+#include "base/FormatSettings.h"
+#include "tests/support/DbTestEnv.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"
 
@@ -140,9 +140,8 @@ void DBGridWalkTest::walk() {
     query.SQL().Add("select * from " + t);
     // AS400_WALK_TRACE=1 shows every statement written.
     if (!dbtest::Env("AS400_WALK_TRACE").empty())
-        query.SetWriteTrace([](const std::u16string& sql) {
-            qInfo("  %s", text::Utf16ToUtf8(sql).c_str());
-        });
+        query.SetWriteTrace(
+            [](const std::u16string& sql) { qInfo("  %s", text::Utf16ToUtf8(sql).c_str()); });
     query.Open();
     QVERIFY(query.CanModify());
     GridWindow w(&source);

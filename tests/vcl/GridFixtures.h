@@ -15,6 +15,7 @@
 #include "ado/dataset/RowWriter.h"
 #include "tests/support/CatchingApplication.h"
 #include "tests/support/FieldDefs.h"
+#include "tests/support/RecordingWriter.h"
 #include "vcl/DBGrid.h"
 
 // The window's font at the design size.
@@ -23,43 +24,6 @@ inline QFont DesignFont() {
     f.setPixelSize(11);
     return f;
 }
-
-// Records each write and answers with the row as written; fails on demand.
-class TRecordingWriter : public TRowWriter {
-  public:
-    struct Call {
-        std::string op;
-        std::vector<TValue> original;
-        std::vector<TValue> values;
-        std::vector<bool> changed;
-    };
-
-    std::vector<TValue> Update(const std::vector<TFieldDef>&, const std::vector<TValue>& original,
-                               const std::vector<TValue>& values,
-                               const std::vector<bool>& changed) override {
-        Check();
-        calls.push_back({"update", original, values, changed});
-        return values;
-    }
-    TStoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
-                      const std::vector<bool>& changed) override {
-        Check();
-        calls.push_back({"insert", {}, values, changed});
-        return {values, true};
-    }
-    void Delete(const std::vector<TFieldDef>&, const std::vector<TValue>& original) override {
-        Check();
-        calls.push_back({"delete", original, {}, {}});
-    }
-
-    std::vector<Call> calls;
-    std::string failWith;  // non-empty: the next writes fail with this message
-
-  private:
-    void Check() const {
-        if (!failWith.empty()) throw EDatabaseError(failWith);
-    }
-};
 
 // A memory dataset whose open can be made to fail.
 class TTestDataSet : public TMemoryDataSet {

@@ -13,24 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
 #include "base/FormatSettings.h"
+#include "tests/support/FieldDefs.h"
 #include "text/Cp950.h"
 #include "vcl/Application.h"
 #include "vcl/LocaleFormats.h"
 
 namespace {
-
-TFieldDef Def(TFieldType t, int precision = 0, int scale = 0) {
-    TFieldDef d;
-    d.Name = u"N";
-    d.DataType = t;
-    d.Precision = precision;
-    d.Scale = scale;
-    return d;
-}
 
 std::string Utf8(const std::u16string& s) { return text::Utf16ToUtf8(s); }
 
@@ -71,7 +63,7 @@ const std::vector<Column>& RowColumns() {
     static const std::vector<Column> columns = {
         {"integer", Def(ftInteger), int64_t{-1234}},
         {"bigint", Def(ftLargeint), int64_t{INT64_MAX}},
-        {"numeric(15,2)", Def(ftBCD, 15, 2), TBcd{-12345678900, false}},
+        {"numeric(15,2)", Def(ftBCD, 0, 15, 2), TBcd{-12345678900, false}},
         {"double", Def(ftFloat), 1.5},
         {"double", Def(ftFloat), -2.5e-7},
         {"date", Def(ftDate), TDate{2024, 2, 29}},
@@ -139,10 +131,10 @@ std::vector<std::pair<TFieldDef, TValue>> EdgeValues() {
         {Def(ftInteger), int64_t{INT32_MIN}},
         {Def(ftLargeint), int64_t{INT64_MIN}},
         {Def(ftLargeint), int64_t{0}},
-        {Def(ftBCD, 18, 4), TBcd{1, false}},
-        {Def(ftBCD, 18, 4), TBcd{-99999999999999999, false}},
-        {Def(ftBCD, 0, 0), TBcd{INT64_MAX, false}},
-        {Def(ftBCD, 15, 0), TBcd{-10000, false}},
+        {Def(ftBCD, 0, 18, 4), TBcd{1, false}},
+        {Def(ftBCD, 0, 18, 4), TBcd{-99999999999999999, false}},
+        {Def(ftBCD, 0, 0, 0), TBcd{INT64_MAX, false}},
+        {Def(ftBCD, 0, 15, 0), TBcd{-10000, false}},
         {Def(ftDate), TDate{1, 1, 1}},
         {Def(ftDate), TDate{9999, 12, 31}},
         {Def(ftDate), TDate{1999, 1, 2}},
@@ -227,8 +219,8 @@ TEST(RegionalFormats, TypedTextInThePersianLocale) {
     const std::vector<Case> cases = {
         {Def(ftInteger), u"-1234", int64_t{-1234}},
         {Def(ftInteger), u"\u200e\u2212\u06f1\u06f2", int64_t{-12}},
-        {Def(ftBCD, 15, 2), u"12\u066b5", TBcd{125000, false}},
-        {Def(ftBCD, 15, 2), u"\u06f1\u06f2\u066b\u06f7\u06f5", TBcd{127500, false}},
+        {Def(ftBCD, 0, 15, 2), u"12\u066b5", TBcd{125000, false}},
+        {Def(ftBCD, 0, 15, 2), u"\u06f1\u06f2\u066b\u06f7\u06f5", TBcd{127500, false}},
         {Def(ftFloat), u"\u202f\u06f1\u066b\u06f5\u202f", 1.5},
         {Def(ftDate), u"2024/2/29", TDate{2024, 2, 29}},
     };

@@ -94,7 +94,7 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param.name;
 }
 
-// Runs statements that return no rows (set-up), throwing EDatabaseError on failure.
+// Runs one statement that returns no rows (set-up), throwing EDatabaseError on failure.
 inline void Exec(const TADOConnection& connection, const std::string& sql) {
     ado::OdbcStatement stmt = connection.Handle()->NewStatement();
     const std::u16string wide = AnsiToWide(sql);

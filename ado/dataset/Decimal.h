@@ -1,0 +1,36 @@
+#pragma once
+
+// Decimal text and the fixed point with four places that a decimal field holds: read once, for
+// the driver's text and for typed text alike, and written once, for display and for binding.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ado::dataset {
+
+// A decimal is held as value * 10^kDecimalPlaces.
+constexpr int kDecimalPlaces = 4;
+
+enum class DecimalFault {
+    None,
+    NoDigits,   // not one digit ("NaN", "Infinity", "-")
+    Malformed,  // more after the number than a number has ("1x", "1.5.3")
+    TooLarge,   // beyond the fixed point
+};
+
+struct DecimalReading {
+    int64_t scaled = 0;    // value * 10^4, rounded half away from zero; 0 on a fault
+    bool rounded = false;  // digits other than 0 beyond the fourth decimal were dropped
+    DecimalFault fault = DecimalFault::None;
+};
+
+// [+-] digits [. digits] [e|E [+-] digits] in ASCII with nothing around it; a digit before or
+// after the point is enough. An exponent without digits counts as 0, as drivers have been read.
+DecimalReading ReadDecimal(std::string_view text);
+
+// scaled / 10^places in ASCII digits with "." as the point: "-12.5". Trailing zeros of the
+// fraction go, and the point with them; with fixedPlaces every place shows ("-12.50" for 2).
+std::string DecimalText(int64_t scaled, int places = kDecimalPlaces, bool fixedPlaces = false);
+
+}  // namespace ado::dataset

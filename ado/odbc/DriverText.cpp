@@ -1,0 +1,180 @@
+#include "ado/odbc/DriverText.h"
+
+#include <charconv>
+#include <string>
+
+#include "ado/dataset/Decimal.h"
+
+namespace ado {
+
+TBcd ParseDecimalText(const char* s, size_t n) {
+    // The driver's own text, kept where the fixed point cannot stand for the value.
+    size_t from = 0, to = n;
+    while (from < to && s[from] == ' ') ++from;
+    while (to > from && (s[to - 1] == ' ' || s[to - 1] == '\0')) --to;
+    const std::string exact(s + from, to - from);
+    // psqlODBC puts the first byte of the C library's decimal point (LC_NUMERIC) in place of the
+    // ".": a comma, or a lead byte of a separator outside ASCII. The first of them is the point,
+    // with the bytes outside ASCII that follow it.
+    std::string_view text = exact;
+    std::string withPoint;
+    for (size_t i = 0; i < exact.size(); ++i) {
+        const char c = exact[i];
+        if (c != '.' && c != ',' && (c & 0x80) == 0) continue;
+        size_t end = i + 1;
+        while (end < exact.size() && (exact[end] & 0x80) != 0) ++end;
+        if (c != '.' || end != i + 1) {
+            withPoint = exact;
+            withPoint.replace(i, end - i, 1, '.');
+            text = withPoint;
+        }
+        break;
+    }
+    const dataset::DecimalReading read = dataset::ReadDecimal(text);
+    switch (read.fault) {
+        case dataset::DecimalFault::None:
+            // Digits the fixed point drops: the value is then held rounded, beside its text.
+            return TBcd{read.scaled, false, read.rounded ? exact : std::string()};
+        case dataset::DecimalFault::Malformed:
+            return TBcd{0, true};
+        case dataset::DecimalFault::NoDigits:  // "NaN", "Infinity": no number to hold
+        case dataset::DecimalFault::TooLarge:
+            break;
+    }
+    return TBcd{0, true, exact};
+}
+
+namespace {
+
+bool Digits(std::u16string_view t, size_t from, size_t count, int* value) {
+    if (from + count > t.size()) return false;
+    int v = 0;
+    for (size_t i = from; i < from + count; ++i) {
+        if (t[i] < u'0' || t[i] > u'9') return false;
+        v = v * 10 + (t[i] - u'0');
+    }
+    *value = v;
+    return true;
+}
+
+bool IsoDate(std::u16string_view t, TDate* d) {
+    int y = 0, m = 0, day = 0;
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-' || !Digits(t, 0, 4, &y) ||
+        !Digits(t, 5, 2, &m) || !Digits(t, 8, 2, &day))
+        return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1 || m < 1 || m > 12 || day < 1 || day > days[m - 1] + (m == 2 && leap ? 1 : 0))
+        return false;
+    *d = TDate{static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(day)};
+    return true;
+}
+
+bool IsoTime(std::u16string_view t, TTime* out) {
+    int h = 0, m = 0, sec = 0;
+    if (t.size() < 8 || t[2] != u':' || t[5] != u':' || !Digits(t, 0, 2, &h) ||
+        !Digits(t, 3, 2, &m) || !Digits(t, 6, 2, &sec) || h > 23 || m > 59 || sec > 59)
+        return false;
+    *out = TTime{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec)};
+    return true;
+}
+
+// -?digits[.digits][e[+-]digits]
+bool IsNumberText(std::u16string_view t, bool allowFraction) {
+    size_t i = 0;
+    if (i < t.size() && t[i] == u'-') ++i;
+    const size_t start = i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+    if (i == start) return false;
+    if (!allowFraction) return i == t.size();
+    if (i < t.size() && t[i] == u'.') {
+        const size_t f = ++i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        if (i == f) return false;
+    }
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+        const size_t e = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        if (i == e) return false;
+    }
+    return i == t.size();
+}
+
+std::string Narrow(std::u16string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (char16_t c : t) out += static_cast<char>(c);
+    return out;
+}
+
+}  // namespace
+
+TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
+    const TValue raw{std::u16string(t)};
+    switch (kind) {
+        case ftSmallint:
+        case ftWord:
+        case ftInteger:
+        case ftLargeint: {
+            // Exactly the integer's own text: no sign but '-', no leading zeros.
+            if (!IsNumberText(t, false) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0'))
+                return raw;
+            const std::string n = Narrow(t);
+            int64_t v = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+            if (ec != std::errc() || end != n.data() + n.size()) return raw;
+            return v;
+        }
+        case ftFloat: {
+            if (!IsNumberText(t, true)) return raw;
+            const std::string n = Narrow(t);
+            double v = 0;
+            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+            if (ec != std::errc() || end != n.data() + n.size()) return raw;
+            return v;
+        }
+        case ftBCD: {
+            if (!IsNumberText(t, true)) return raw;
+            const std::string n = Narrow(t);
+            return ParseDecimalText(n.data(), n.size());
+        }
+        case ftBoolean:
+            if (t == u"0") return false;
+            if (t == u"1") return true;
+            return raw;
+        case ftDate: {
+            TDate d;
+            if (t.size() != 10 || !IsoDate(t, &d)) return raw;
+            return d;
+        }
+        case ftTime: {
+            TTime tm;
+            if (t.size() != 8 || !IsoTime(t, &tm)) return raw;
+            return tm;
+        }
+        case ftDateTime: {
+            TDate d;
+            TTime tm;
+            if (t.size() < 19 || t[10] != u' ' || !IsoDate(t.substr(0, 10), &d) ||
+                !IsoTime(t.substr(11, 8), &tm))
+                return raw;
+            uint32_t fraction = 0;
+            if (t.size() > 19) {
+                // ".f" to ".fffffffff", no trailing zeros beyond the first digit's need.
+                if (t[19] != u'.' || t.size() == 20 || t.size() > 29) return raw;
+                uint32_t scale = 100000000;
+                for (size_t i = 20; i < t.size(); ++i, scale /= 10) {
+                    if (t[i] < u'0' || t[i] > u'9') return raw;
+                    fraction += static_cast<uint32_t>(t[i] - u'0') * scale;
+                }
+            }
+            return TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
+        }
+        default:
+            return raw;
+    }
+}
+
+}  // namespace ado

@@ -1,0 +1,22 @@
+#pragma once
+
+// The text a driver gives for a value, read strictly: a decimal's text always, and the values
+// of kinds that are fetched as text where their native form would hide what the database holds.
+
+#include <cstddef>
+#include <string_view>
+
+#include "ado/dataset/FieldDef.h"
+#include "ado/dataset/Value.h"
+
+namespace ado {
+
+// Decimal text ("-12.50", "1.5E+3") as fixed point with four decimals, rounded half away from
+// zero; overflow when it does not fit or is no number ("NaN").
+TBcd ParseDecimalText(const char* text, size_t length);
+
+// The value of a kind in the text a driver gives for it, read strictly (ISO dates and times,
+// plain numbers). Text that is not exactly a value of the kind comes back as text.
+TValue ParseDriverText(TFieldType kind, std::u16string_view text);
+
+}  // namespace ado

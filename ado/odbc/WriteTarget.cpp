@@ -1,0 +1,94 @@
+#include "ado/odbc/WriteTarget.h"
+
+#include <algorithm>
+#include <map>
+
+#include "ado/odbc/ResultColumns.h"
+#include "ado/odbc/ValueCodec.h"
+
+namespace ado {
+
+std::optional<TWriteTarget> FindWriteTarget(const OdbcConnection& connection,
+                                            const std::vector<TFieldDef>& fields,
+                                            const std::u16string& sql) {
+    // A column under another column's name (an alias in a subquery, which some drivers report
+    // as the base column) would take a change meant for the column it shows.
+    if (!SelectsWholeRows(sql)) return std::nullopt;
+    TWriteTarget target;
+    bool found = false;
+    for (const auto& f : fields) {
+        if (f.BaseTable.empty() || f.BaseColumn.empty()) continue;
+        if (f.Name != f.BaseColumn) return std::nullopt;
+        if (!found) {
+            target.Catalog = f.BaseCatalog;
+            target.Schema = f.BaseSchema;
+            target.Table = f.BaseTable;
+            found = true;
+        } else if (f.BaseTable != target.Table || f.BaseSchema != target.Schema ||
+                   f.BaseCatalog != target.Catalog) {
+            return std::nullopt;  // a join: which table a change belongs to is not ours to guess
+        }
+    }
+    if (!found) return std::nullopt;
+    // A column shown twice (a self-join, say) leaves open which one a change means.
+    for (size_t i = 0; i < fields.size(); ++i)
+        for (size_t j = i + 1; j < fields.size(); ++j)
+            if (!fields[i].BaseColumn.empty() && BelongsTo(fields[i], target) &&
+                BelongsTo(fields[j], target) && fields[i].BaseColumn == fields[j].BaseColumn)
+                return std::nullopt;
+    try {
+        target.Quote = connection.IdentifierQuote();
+    } catch (const EDatabaseError&) {
+        target.Quote = u"\"";  // the standard's, where the driver does not say
+    }
+    // The catalog names the table only where it stands for what a schema is elsewhere.
+    try {
+        if (connection.InfoUInt(SQL_SCHEMA_USAGE) != 0 ||
+            (connection.InfoUInt(SQL_CATALOG_USAGE) & SQL_CU_DML_STATEMENTS) == 0)
+            target.Catalog.clear();
+    } catch (const EDatabaseError&) {
+        target.Catalog.clear();
+    }
+
+    // The primary key, in key order; a key column missing from the result means no key.
+    try {
+        OdbcStatement stmt = connection.NewStatement();
+        std::u16string catalog = target.Catalog, schema = target.Schema, table = target.Table;
+        stmt.Check(
+            SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : W(catalog),
+                            catalog.empty() ? 0 : SQL_NTS, schema.empty() ? nullptr : W(schema),
+                            schema.empty() ? 0 : SQL_NTS, W(table), SQL_NTS),
+            "SQLPrimaryKeys");
+        std::map<int, std::u16string> columns;
+        while (true) {
+            const SQLRETURN rc = SQLFetch(stmt.Get());
+            if (rc == SQL_NO_DATA) break;
+            if (!Succeeded(rc)) stmt.Fail("SQLPrimaryKeys");
+            TValue name = GetValue(stmt, 4, ftWideString);
+            TValue seq = GetValue(stmt, 5, ftInteger);
+            if (IsNullValue(name)) continue;
+            const std::u16string n = DriverName(std::get<std::u16string>(name));
+            const int number = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
+                                                : static_cast<int>(std::get<int64_t>(seq));
+            columns[number] = n;
+        }
+        for (const auto& column : columns) {
+            const std::u16string& name = column.second;  // clang 14 captures no bindings
+            auto it = std::find_if(fields.begin(), fields.end(), [&](const TFieldDef& f) {
+                return BelongsTo(f, target) && f.BaseColumn == name;
+            });
+            if (it == fields.end()) {
+                target.KeyFields.clear();
+                break;
+            }
+            target.KeyFields.push_back(static_cast<int>(it - fields.begin()));
+        }
+    } catch (const EDatabaseError&) {
+        // Without the catalog every comparable column locates the row; the one-row check stays.
+        target.KeyFields.clear();
+    }
+
+    return target;
+}
+
+}  // namespace ado

@@ -1,0 +1,52 @@
+#include "ado/odbc/WriteTransaction.h"
+
+namespace ado {
+
+namespace {
+
+// Runs a statement without parameters or result; false where the driver refuses it.
+bool Run(const OdbcConnection& c, const char16_t* sql) {
+    try {
+        OdbcStatement stmt = c.NewStatement();
+        const SQLRETURN rc = ExecDirect(stmt, sql);
+        return Succeeded(rc) || rc == SQL_NO_DATA;
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+WriteTransaction::WriteTransaction(const OdbcConnection& c, bool immediate)
+    : c_(c), immediate_(immediate) {
+    if (immediate_) {
+        OdbcStatement stmt = c_.NewStatement();
+        stmt.Check(ExecDirect(stmt, u"BEGIN IMMEDIATE"), "BEGIN IMMEDIATE");
+        return;
+    }
+    c_.Check(SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
+                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER),
+             "SQLSetConnectAttr");
+}
+
+WriteTransaction::~WriteTransaction() {
+    if (immediate_) {
+        if (!done_) Run(c_, u"ROLLBACK");
+        return;
+    }
+    if (!done_) SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_ROLLBACK);
+    SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
+                       reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+}
+
+void WriteTransaction::Commit() {
+    if (immediate_) {
+        OdbcStatement stmt = c_.NewStatement();
+        stmt.Check(ExecDirect(stmt, u"COMMIT"), "COMMIT");
+    } else {
+        c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
+    }
+    done_ = true;
+}
+
+}  // namespace ado

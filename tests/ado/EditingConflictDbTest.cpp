@@ -1,0 +1,239 @@
+// Finding the changed row again on the real test databases (scripts/testdb.sh): rows changed
+// by another client meanwhile, rows without a key, values held only approximately.
+#include <string>
+#include <vector>
+
+#include "tests/ado/EditingDbFixture.h"
+
+namespace {
+
+using namespace editingdb;
+
+TEST_P(Editing, ARowChangedByAnotherClientIsNotOverwrittenNorDeleted) {
+    const std::string t = Table("t");
+    Exec("create table " + t + " (id integer primary key, name varchar(10), qty integer)");
+    Exec("insert into " + t + " values (1, 'a', 10), (2, 'b', 20)");
+    Open("select * from " + t + " order by id");
+    OtherClient("update " + t + " set name = 'other' where id = 1");
+    query.Edit();
+    F(u"name").SetText(u"mine");
+    EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(query.State(), dsEdit);
+    EXPECT_EQ(text::Utf16ToUtf8(F(u"name").Text()), "mine");
+    query.Cancel();
+
+    OtherClient("update " + t + " set qty = 21 where id = 2");
+    query.Next();
+    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(query.RecordCount(), 2);
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|other|10", "2|b|21"}));
+}
+
+TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
+    const std::string t = RepeatedRows("k");
+    ExpectEqualRowRefused(t);
+    // Both were refused on reading the rows, before any change was sent: the one-row rule holds
+    // where a rollback would undo nothing.
+    const std::string located = "SELECT " + Q("name") + ", " + Q("qty") + " FROM " + Qualified(t) +
+                                " WHERE " + Q("name") + " = ? AND " + Q("qty") + " = ?" + Lock();
+    EXPECT_EQ(statements, (Rows{located, located}));
+    // Rolled back, not left open: another client can change those rows at once.
+    OtherClient("update " + t + " set qty = qty where name = 'a'");
+
+    ChangeTheLastRow();
+    EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|3"}));
+    EXPECT_EQ(statements.back(), "UPDATE " + Qualified(t) + " SET " + Q("qty") + " = ? WHERE " +
+                                     Q("name") + " = ? AND " + Q("qty") + " = ?");
+}
+
+// A decimal key beyond the snapshot's fixed-point range is held only as "overflow": it must not
+// be written as some other number and so locate, change or delete another row.
+TEST_P(Editing, AKeyHeldInexactlyNeverLocatesAnotherRow) {
+    const std::string t = Table("o");
+    Exec("create table " + t + " (id numeric(18,0) primary key, name varchar(10))");
+    Exec("insert into " + t + " values (0, 'a'), (1000000000000000, 'a')");
+    Open("select * from " + t + " order by id");
+    query.Last();
+    query.Edit();
+    F(u"name").SetText(u"b");
+    const std::string failure = Failure([&] { query.Post(); });
+    if (!failure.empty()) {
+        EXPECT_EQ(failure, kRowNotLocatedMessage);
+        query.Cancel();
+    }
+    EXPECT_EQ(Read("select name from " + t + " where id = 0"), (Rows{"a"}));
+    EXPECT_EQ(Read("select count(*) from " + t + " where name = 'b'"),
+              (Rows{failure.empty() ? "1" : "0"}));
+    // Still the row it was: a later change or delete is not aimed at the other row either.
+    EXPECT_EQ(text::Utf16ToUtf8(F(u"name").Text()), failure.empty() ? "b" : "a");
+    Failure([&] { query.Delete(); });
+    EXPECT_EQ(Read("select name from " + t + " where id = 0"), (Rows{"a"}));
+}
+
+// A value that the snapshot holds only approximately (a decimal that is no number, a time with
+// fractions of a second) must not locate a row that holds the approximation.
+TEST_P(Editing, AValueHeldApproximatelyNeverLocatesAnotherRow) {
+    struct Case {
+        const char* type;
+        const char* odd;    // as the database holds it
+        const char* plain;  // what the snapshot would make of it
+    };
+    // MariaDB has no decimal NaN; its decimals keep more places than the fixed point.
+    const std::vector<Case> cases =
+        b.IsMariaDb() ? std::vector<Case>{{"decimal(20,10)", "0.00001", "0"},
+                                          {"time(1)", "'10:00:00.5'", "'10:00:00'"}}
+                      : std::vector<Case>{{"numeric(10,2)", "'NaN'", "0"},
+                                          {"time", "'10:00:00.5'", "'10:00:00'"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string t = Table("n");
+        Exec("create table " + t + " (v " + c.type + ", name varchar(10))");
+        Exec("insert into " + t + " values (" + c.odd + ", 'a'), (" + c.plain + ", 'a')");
+        Open("select * from " + t + " where v <> " + c.plain);
+        ASSERT_EQ(query.RecordCount(), 1);
+        query.Edit();
+        F(u"name").SetText(u"b");
+        const std::string failure = Failure([&] { query.Post(); });
+        EXPECT_TRUE(failure.empty() || failure == kRowNotLocatedMessage) << failure;
+        EXPECT_EQ(Read("select name from " + t + " where v = " + c.plain), (Rows{"a"}));
+        query.Close();
+    }
+}
+
+// Another client's change of the very column being changed is found, whatever its kind: the row
+// is read again (locked where the database can) and compared with what was read, not only the
+// kinds that "= ?" compares exactly.
+TEST_P(Editing, AnotherClientsChangeIsNeverOverwrittenWhateverTheKind) {
+    struct Case {
+        const char* type;
+        const char* before;
+        const char* other;  // another client's value in row 2
+    };
+    for (const Case& c :
+         {Case{"float8", "0.5", "99"}, Case{"real", "0.5", "0.25"},
+          Case{"numeric(12,6)", "1.123456", "1.123457"}, Case{"numeric(15,2)", "12.5", "12.51"},
+          Case{"varchar(10)", "'a'", "'b'"}, Case{"date", "'2024-01-02'", "'2024-01-03'"},
+          Case{"time", "'10:00:00'", "'10:00:01'"}}) {
+        SCOPED_TRACE(c.type);
+        const std::string t = Table("l");
+        Exec("create table " + t + " (id integer primary key, v " + c.type + ")");
+        Exec("insert into " + t + " values (1, " + c.before + "), (2, " + c.before + ")");
+        Open("select * from " + t + " order by id");
+        OtherClient("update " + t + " set v = " + c.other + " where id = 2");
+        const std::string exact = "select cast(v as varchar(40)) from " + t + " order by id";
+        const Rows others = Read(exact);
+        ASSERT_NE(others[0], others[1]);
+        query.Last();
+        query.Edit();
+        F(u"v").SetText(u"");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Read(exact), others);
+        query.Cancel();
+        // Row 1, unchanged by anyone else, takes the change.
+        query.First();
+        query.Edit();
+        F(u"v").SetText(u"");
+        query.Post();
+        const bool text = std::string(c.type).rfind("varchar", 0) == 0;
+        EXPECT_EQ(Read(exact), (Rows{text ? "" : "NULL", others[1]}));
+        query.Close();
+    }
+}
+
+// Long text and binary cannot be changed in the grid, but another client's change of them still
+// keeps a row from being deleted, or, without a key, from being changed.
+TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
+    const std::string blob = b.IsPostgres() ? "bytea" : "blob";
+    const std::string bytes1 = b.IsPostgres() ? "'\\x01'::bytea" : "x'01'";
+    const std::string bytes2 = b.IsPostgres() ? "'\\x02'::bytea" : "x'02'";
+    for (const std::string& other : std::vector<std::string>{"m = 'changed'", "b = " + bytes2}) {
+        SCOPED_TRACE(other);
+        const std::string k = Table("kd");
+        Exec("create table " + k + " (id integer primary key, m text, b " + blob + ")");
+        Exec("insert into " + k + " values (1, 'memo', " + bytes1 + ")");
+        Open("select * from " + k);
+        OtherClient("update " + k + " set " + other);
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Read("select count(*) from " + k), (Rows{"1"}));
+
+        const std::string t = Table("kl");
+        Exec("create table " + t + " (name varchar(10), m text, b " + blob + ")");
+        Exec("insert into " + t + " values ('a', 'memo', " + bytes1 + ")");
+        Open("select * from " + t);
+        OtherClient("update " + t + " set " + other);
+        query.Edit();
+        F(u"name").SetText(u"x");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Read("select name from " + t), (Rows{"a"}));
+        query.Close();
+    }
+}
+
+// SQLite keeps any value in any column, psqlODBC hands over BC dates and 'infinity' as plain
+// dates: such values are shown as the database gives them where the kind cannot hold them, and
+// never find a row. A row that only they tell apart from another is not changed.
+TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
+    const std::string t = Table("x");
+    Rows shown;
+    if (b.IsPostgres()) {
+        Exec("create table " + t + " (v timestamp, name varchar(10))");
+        Exec("insert into " + t +
+             " values ('0044-03-15 10:00:00 BC', 'a'), ('0044-03-15 10:00:00', 'a'), "
+             "('infinity', 'b'), ('9999-12-31 23:59:59', 'b')");
+        shown = {"0044-03-15 10:00:00 BC|a", "0044-03-15 10:00:00|a", "9999-12-31 23:59:59|b",
+                 "9999-12-31 23:59:59|b"};
+    } else if (b.IsMariaDb()) {
+        // Zero dates: MariaDB's driver gives them as null unless read as text.
+        Exec("create table " + t + " (v date, name varchar(10))");
+        Exec("insert into " + t +
+             " values ('0000-00-00', 'a'), (null, 'a'), ('2024-00-00', 'b'), ('2024-01-01', 'b')");
+        shown = {"0000-00-00|a", "|a", "2024-00-00|b", ""};
+    } else {
+        Exec("create table " + t + " (v integer, name varchar(10))");
+        Exec("insert into " + t + " values (1.5, 'a'), (1, 'a'), ('abc', 'b'), (0, 'b')");
+        shown = {"1.5|a", "1|a", "abc|b", "0|b"};
+    }
+    Open("select * from " + t);
+    ASSERT_EQ(query.RecordCount(), 4);
+    Rows seen;
+    for (int r = 1; r <= 4; ++r) {
+        query.SetRecNo(r);
+        seen.push_back(text::Utf16ToUtf8(F(u"v").DisplayText()) + "|" +
+                       text::Utf16ToUtf8(F(u"name").Text()));
+    }
+    if (b.IsSqlite()) {
+        // Timestamps with the date format of the session: compare the SQLite texts only.
+        EXPECT_EQ(seen, shown);
+    } else {
+        EXPECT_EQ(seen[0], shown[0]);
+        if (b.IsMariaDb()) {
+            EXPECT_EQ(seen[2], shown[2]);
+        }
+    }
+    const Rows before = Read("select * from " + t + " order by name");
+    for (int r : {1, 3}) {
+        query.SetRecNo(r);
+        query.Edit();
+        F(u"name").SetText(u"z");
+        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage) << r;
+        query.Cancel();
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage) << r;
+    }
+    EXPECT_EQ(Read("select * from " + t + " order by name"), before);
+    // With a key such a value is compared as the text it was read as: the row changes.
+    const std::string k = Table("xk");
+    Exec("create table " + k + " (id integer primary key, v " +
+         (b.IsSqlite() ? "integer" : "date") + ")");
+    Exec("insert into " + k + " values (1, " +
+         (b.IsPostgres()  ? "'infinity'"
+          : b.IsMariaDb() ? "'0000-00-00'"
+                          : "'abc'") +
+         ")");
+    Open("select * from " + k);
+    query.Edit();
+    F(u"v").SetText(b.IsSqlite() ? u"5" : u"2024-01-02");
+    query.Post();
+    EXPECT_EQ(Read("select v from " + k), (Rows{b.IsSqlite() ? "5" : "2024-01-02"}));
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+// Rows of every kind of column, and tables and columns whose names need quoting or lie outside
+// ASCII, written to the real test databases (scripts/testdb.sh).
+#include <string>
+#include <vector>
+
+#include "tests/ado/EditingDbFixture.h"
+
+namespace {
+
+using namespace editingdb;
+
+TEST_P(Editing, ValuesOfEveryKindLocateAndWriteTheRow) {
+    const std::string t = Table("v");
+    // MariaDB's boolean is a small integer and its timestamp updates itself: bit and datetime.
+    const std::string ts = b.IsMariaDb() ? "datetime" : "timestamp";
+    const std::string boolean = b.IsMariaDb() ? "bit(1)" : "boolean";
+    Exec("create table " + t + " (id integer primary key, price numeric(15,2), born date, at " +
+         ts + ", ok " + boolean + ", name varchar(20), big bigint)");
+    Exec("insert into " + t +
+         " values (1, 12.50, '2024-02-29', '2024-02-29 13:05:09', true, 'a', 9007199254740993)");
+    Open("select * from " + t);
+    query.Edit();
+    // Each changed column is compared with its original: the row is found only if every value
+    // round-trips exactly.
+    F(u"price").SetText(u"-0.25");
+    F(u"born").SetText(u"1999-12-31");
+    F(u"at").SetText(u"2000-01-01 00:00:01");
+    F(u"ok").SetText(u"False");
+    F(u"name").SetText(u"\u4e2d\u6587\U00020000");
+    F(u"big").SetText(u"-9007199254740993");
+    query.Post();
+    const Rows rows = Read("select * from " + t);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0],
+              "1|-0.25|1999-12-31|2000-01-01 "
+              "00:00:01|False|\xe4\xb8\xad\xe6\x96\x87\xf0\xa0\x80\x80|-9007199254740993");
+    // And back, now locating by the written values.
+    query.Edit();
+    F(u"price").SetText(u"1");
+    query.Post();
+}
+
+// Identifiers come from the driver's metadata and reach the statements quoted.
+TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
+    const std::string t = Table("q");
+    const std::string schema = b.IsPostgres() ? t + "_lib" : "";
+    const std::string q = b.IsMariaDb() ? "`" : "\"";
+    const std::string table = (schema.empty() ? "" : Q(schema) + ".") + Q(t + " Odd" + q + q + "T");
+    if (!schema.empty()) {
+        Exec("drop schema if exists " + schema + " cascade");
+        Exec("create schema " + schema);
+    }
+    Exec("drop table if exists " + table);
+    Exec("create table " + table + " (" + Q("K" + q + q + "ey") + " integer primary key, " +
+         Q("Mixed Name") + " varchar(10))");
+    Exec("insert into " + table + " values (1, 'a'), (2, 'b')");
+    Open("select * from " + table);
+    ASSERT_TRUE(query.CanModify());
+    query.Edit();
+    F(u"Mixed Name").SetText(u"x");
+    query.Post();
+    query.Last();
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + table), (Rows{"1|x"}));
+    ASSERT_GE(statements.size(), 2u);
+    const std::string named =
+        b.IsMariaDb() ? Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + table : table;
+    EXPECT_EQ(statements[1], "UPDATE " + named + " SET " + Q("Mixed Name") + " = ? WHERE " +
+                                 Q("K" + q + q + "ey") + " = ? AND " + Q("Mixed Name") + " = ?");
+    if (!schema.empty()) Exec("drop schema " + schema + " cascade");
+}
+
+// Column names outside ASCII come without trailing NULs, and rows of such tables are written.
+TEST_P(Editing, ColumnNamesOutsideAscii) {
+    const std::string t = Table("na");
+    const std::u16string q = b.IsMariaDb() ? u"`" : u"\"";
+    const std::u16string create = AnsiToWide("create table " + t) + u" (" + q + u"\u7DE8\u865F" +
+                                  q + u" integer primary key, " + q + u"\u540D\u7A31" + q +
+                                  u" varchar(10))";
+    {
+        ado::OdbcStatement stmt = connection.Handle()->NewStatement();
+        stmt.Check(ado::ExecDirect(stmt, create), "create");
+    }
+    Exec("insert into " + t + " values (1, 'a')");
+    Open("select * from " + t);
+    ASSERT_EQ(query.FieldCount(), 2);
+    EXPECT_EQ(query.Fields(0).FieldName(), u"\u7DE8\u865F");
+    EXPECT_EQ(query.Fields(1).FieldName(), u"\u540D\u7A31");
+    query.Edit();
+    query.Fields(1).SetText(u"b");
+    EXPECT_EQ(Failure([&] { query.Post(); }), "");
+    EXPECT_EQ(Read("select * from " + t), (Rows{"1|b"}));
+    query.Delete();
+    EXPECT_EQ(Read("select * from " + t), Rows{});
+}
+
+}  // namespace
