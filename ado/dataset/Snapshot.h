@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ado/dataset/FieldDef.h"
+#include "ado/dataset/SnapshotColumn.h"
 #include "ado/dataset/Value.h"
 
 // The rows of an opened result, held column by column: native values in flat arrays, text and
@@ -16,7 +17,7 @@ class TSnapshot {
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     int RowCount() const { return rows_; }
-    TFieldType Kind(int col) const { return columns_[col].kind; }
+    TFieldType Kind(int col) const { return columns_[col].Kind(); }
 
     // Filling: append one value to each column in turn, then EndRow().
     void Reserve(int rows);
@@ -34,9 +35,7 @@ class TSnapshot {
     void EndRow() { ++rows_; }
 
     // Reading, 0-based row.
-    bool IsNull(int col, int row) const {
-        return StateAt(columns_[col], static_cast<size_t>(row)) == kNull;
-    }
+    bool IsNull(int col, int row) const { return columns_[col].IsNull(static_cast<size_t>(row)); }
     TValue Value(int col, int row) const;
     // Text of a text or long-text value without copying; empty for other kinds.
     std::u16string_view TextView(int col, int row) const;
@@ -56,55 +55,7 @@ class TSnapshot {
     size_t MemoryUsage() const;
 
   private:
-    enum Storage : uint8_t { kInt, kFloat, kDate, kTime, kStamp, kText, kBytes };
-    // kOverflow and kRounded are decimals whose exact text is in the pool; kRawText is a value
-    // that the column's kind cannot hold, as the driver's text in the pool.
-    enum State : uint8_t { kValue = 0, kNull = 1, kOverflow = 2, kRounded = 3, kRawText = 4 };
-
-    // Integers (and booleans, scaled decimals) at the narrowest width of 1, 4 or 8 bytes that
-    // holds every value so far; a wider value widens the whole column.
-    struct IntArray {
-        uint8_t width = 1;
-        std::vector<uint8_t> raw;
-        int64_t Get(size_t i) const;
-        void Put(size_t i, int64_t v, bool insert);
-        void Erase(size_t i);
-        void Widen(uint8_t w);
-        void Reserve(size_t n) { raw.reserve(n * width); }
-    };
-
-    struct Column {
-        TFieldType kind;
-        Storage storage;
-        size_t count = 0;            // cells held
-        std::vector<uint8_t> state;  // empty while every cell holds a value
-        IntArray ints;
-        std::vector<double> floats;
-        std::vector<TDate> dates;
-        std::vector<TTime> times;
-        std::vector<TTimeStamp> stamps;
-        std::u16string textPool;
-        std::string bytePool;
-        // Per text or byte cell: offset into the pool << 24 | length; a length of kLongLength
-        // or more is stored in front of the value in the pool. Columns of other kinds have
-        // spans only once a cell needs text (empty until then).
-        std::vector<uint64_t> spans;
-    };
-    static constexpr uint64_t kLongLength = 0xFFFFFF;
-
-    static Storage StorageOf(TFieldType t);
-    static uint8_t StateAt(const Column& c, size_t row) {
-        return c.state.empty() ? static_cast<uint8_t>(kValue) : c.state[row];
-    }
-    static void PutState(Column& c, size_t row, uint8_t state, bool insert);
-    static void PutSpan(Column& c, size_t row, uint64_t span, bool insert);
-    static std::u16string PoolText(const Column& c, size_t row);
-    static uint64_t AddToPool(Column& c, const void* data, size_t length);
-    static void SpanOf(const Column& c, size_t row, size_t* offset, size_t* length);
-    void PutSlot(Column& c, size_t row, const TValue& v, bool insert);
-    void AppendDefault(Column& c);
-
-    std::vector<Column> columns_;
+    std::vector<ado::dataset::SnapshotColumn> columns_;
     int rows_ = 0;
     std::vector<uint8_t> unknownRows_;  // empty while every row is known
 };

@@ -60,8 +60,8 @@ TEST(Snapshot, OverflowedDecimalIsNotNull) {
 // the column must leave the earlier values intact.
 TEST(Snapshot, NarrowColumnsWidenWithoutLosingValues) {
     TSnapshot s({ftLargeint, ftBoolean, ftBCD});
-    const std::vector<int64_t> values = {1, -128, 127, 300, -70000, INT32_MAX, INT32_MIN,
-                                         INT64_MAX, INT64_MIN, 0};
+    const std::vector<int64_t> values = {1,         -128,      127,       300,       -70000,
+                                         INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN, 0};
     for (int64_t v : values) {
         s.AppendInt(0, v);
         s.AppendBool(1, v % 2 != 0);
@@ -157,4 +157,111 @@ TEST(Snapshot, TextOfOtherKindsExactDecimalsAndUnknownRowsFollowTheirRows) {
     EXPECT_TRUE(s.IsNull(2, 0));
     EXPECT_FALSE(s.RowKnown(0));
     EXPECT_TRUE(s.RowKnown(1));
+}
+
+namespace {
+
+// Appends v through the typed call a fetch uses for its alternative.
+void AppendTyped(TSnapshot& s, int col, const TValue& v) {
+    if (IsNullValue(v))
+        s.AppendNull(col);
+    else if (const auto* i = std::get_if<int64_t>(&v))
+        s.AppendInt(col, *i);
+    else if (const auto* b = std::get_if<bool>(&v))
+        s.AppendBool(col, *b);
+    else if (const auto* f = std::get_if<double>(&v))
+        s.AppendFloat(col, *f);
+    else if (const auto* d = std::get_if<TBcd>(&v))
+        s.AppendBcd(col, *d);
+    else if (const auto* date = std::get_if<TDate>(&v))
+        s.AppendDate(col, *date);
+    else if (const auto* t = std::get_if<TTime>(&v))
+        s.AppendTime(col, *t);
+    else if (const auto* ts = std::get_if<TTimeStamp>(&v))
+        s.AppendTimeStamp(col, *ts);
+    else if (const auto* text = std::get_if<std::u16string>(&v))
+        s.AppendText(col, text->data(), text->size());
+    else
+        s.AppendBytes(col, std::get<TBytes>(v).data.data(), std::get<TBytes>(v).data.size());
+}
+
+}  // namespace
+
+// Every way into a column (typed append, value append, insert, set) keeps the same value, also
+// between a null and a wide neighbour, and a delete leaves the others in place. A value of
+// another alternative is held as the column's kind holds it.
+TEST(Snapshot, EveryKindHoldsItsValuesEveryWayIn) {
+    struct Case {
+        TFieldType kind;
+        TValue in;
+        TValue out;
+        TValue wide;  // a neighbour that needs more room than in
+    };
+    const TTimeStamp stamp{2024, 2, 29, 23, 59, 58, 123456789};
+    const std::vector<Case> cases = {
+        {ftSmallint, int64_t{-5}, int64_t{-5}, int64_t{INT64_MIN}},
+        {ftInteger, int64_t{100000}, int64_t{100000}, int64_t{1} << 40},
+        {ftLargeint, int64_t{INT64_MAX}, int64_t{INT64_MAX}, int64_t{-1}},
+        {ftBoolean, true, true, false},
+        {ftBCD, TBcd{-12345, false}, TBcd{-12345, false}, TBcd{0, true, "1e40"}},
+        {ftBCD, TBcd{1, false, "0.00001"}, TBcd{1, false, "0.00001"}, TBcd{int64_t{1} << 50}},
+        {ftFloat, -0.25, -0.25, 1e300},
+        {ftFloat, int64_t{3}, 3.0, 0.5},
+        {ftInteger, 2.75, int64_t{2}, int64_t{1} << 33},
+        {ftDate, TDate{-44, 3, 15}, TDate{-44, 3, 15}, TDate{9999, 12, 31}},
+        {ftTime, TTime{23, 59, 59}, TTime{23, 59, 59}, TTime{}},
+        {ftDateTime, stamp, stamp, TTimeStamp{}},
+        {ftTime, std::u16string(u"25:00"), std::u16string(u"25:00"), TTime{1, 2, 3}},
+        {ftFloat, std::u16string(u"NaN"), std::u16string(u"NaN"), 1.5},
+        {ftString, std::u16string(u"abc"), std::u16string(u"abc"), std::u16string(300, u'x')},
+        {ftFixedChar, std::u16string(u"ab  "), std::u16string(u"ab  "), std::u16string(u"")},
+        {ftWideString, std::u16string(u"\u4E2D"), std::u16string(u"\u4E2D"), std::u16string(u"z")},
+        {ftWideMemo, std::u16string(u""), std::u16string(u""), std::u16string(u"memo")},
+        {ftGuid, std::u16string(u"{0-1}"), std::u16string(u"{0-1}"), std::u16string(u"g")},
+        {ftWideString, TBytes{"\1"}, TValue{}, std::u16string(u"kept")},
+        {ftVarBytes, TBytes{std::string("\0\xFF", 2)}, TBytes{std::string("\0\xFF", 2)},
+         TBytes{std::string(70, 'b')}},
+        {ftBlob, TBytes{""}, TBytes{""}, TBytes{"blob"}},
+        {ftBlob, std::u16string(u"text"), TValue{}, TBytes{"kept"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        TSnapshot s({c.kind});
+        const auto check = [&](int row, const TValue& want, const char* step) {
+            EXPECT_EQ(s.Value(0, row), want) << "case " << i << ' ' << step << " row " << row;
+            EXPECT_EQ(s.IsNull(0, row), IsNullValue(want)) << "case " << i << ' ' << step;
+            const auto* text = std::get_if<std::u16string>(&want);
+            if (IsTextKind(c.kind) || c.kind == ftWideMemo) {
+                EXPECT_EQ(s.TextView(0, row), text ? *text : std::u16string())
+                    << "case " << i << ' ' << step;
+            }
+        };
+        // Raw text enters other kinds only as a value.
+        const bool typed =
+            c.in.index() == c.out.index() && !(std::holds_alternative<std::u16string>(c.in) &&
+                                               !IsTextKind(c.kind) && c.kind != ftWideMemo);
+        if (typed)
+            AppendTyped(s, 0, c.in);
+        else
+            s.AppendValue(0, c.in);
+        s.EndRow();
+        s.AppendNull(0);
+        s.EndRow();
+        s.AppendValue(0, c.in);
+        s.EndRow();
+        AppendTyped(s, 0, c.wide);
+        s.EndRow();
+        s.InsertRow(1, {c.in});
+        s.SetRow(4, {c.in});
+        // c.in, c.in, null, c.in, c.in
+        for (int row : {0, 1, 3, 4}) check(row, c.out, "filled");
+        check(2, TValue{}, "null");
+        s.SetRow(3, {c.wide});
+        s.DeleteRow(0);
+        ASSERT_EQ(s.RowCount(), 4);
+        check(0, c.out, "after delete");
+        check(1, TValue{}, "after delete");
+        check(2, c.wide, "after delete");
+        check(3, c.out, "after delete");
+    }
 }

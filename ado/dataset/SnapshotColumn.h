@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ado/dataset/SnapshotStorage.h"
+
+namespace ado::dataset {
+
+// One column of a snapshot: the state of each cell and the one storage its kind uses. Appends of
+// the storage's own type go straight to it; anything else goes through Put as a value.
+class SnapshotColumn {
+  public:
+    explicit SnapshotColumn(TFieldType kind) : kind_(kind), storage_(StorageFor(kind)) {}
+
+    TFieldType Kind() const { return kind_; }
+    void Reserve(size_t rows) {
+        std::visit([rows](auto& s) { s.Reserve(rows); }, storage_);
+    }
+
+    void AppendNull() {
+        states_.Append(kNull, count_);
+        std::visit([](auto& s) { s.AppendDefault(); }, storage_);
+        ++count_;
+    }
+    void AppendInt(int64_t v) {
+        if (!AppendTo<IntStorage>(kValue, v)) Put(count_, v, true);
+    }
+    void AppendBcd(const TBcd& v) {
+        if (!v.exact.empty() || !AppendTo<IntStorage>(BcdState(v), v.overflow ? 0 : v.scaled))
+            Put(count_, v, true);
+    }
+    template <class T>
+    void AppendFixed(T v) {
+        if (!AppendTo<FixedStorage<T>>(kValue, v)) Put(count_, v, true);
+    }
+    void AppendText(const char16_t* text, size_t length) {
+        if (!AppendTo<TextStorage>(kValue, text, length))
+            Put(count_, std::u16string(text, length), true);
+    }
+    void AppendBytes(const char* data, size_t length) {
+        if (!AppendTo<BytesStorage>(kValue, data, length))
+            Put(count_, TBytes{std::string(data, length)}, true);
+    }
+    void AppendValue(const TValue& v) { Put(count_, v, true); }
+    // Stores v in slot row, a new slot when insert is set.
+    void Put(size_t row, const TValue& v, bool insert) {
+        const uint8_t state =
+            std::visit([&](auto& s) { return s.Put(row, v, insert, count_); }, storage_);
+        states_.Put(row, state, insert, count_);
+        if (insert) ++count_;
+    }
+    void Erase(size_t row) {
+        states_.Erase(row);
+        std::visit([row](auto& s) { s.Erase(row); }, storage_);
+        --count_;
+    }
+
+    bool IsNull(size_t row) const { return states_.At(row) == kNull; }
+    TValue Value(size_t row) const {
+        const uint8_t state = states_.At(row);
+        if (state == kNull) return {};
+        if (state == kRawText || state == kOverflow) return TextValue(row, state);
+        return std::visit([&](const auto& s) { return s.Value(row, state); }, storage_);
+    }
+    std::u16string_view TextView(size_t row) const {
+        const auto* text = std::get_if<TextStorage>(&storage_);
+        if (text == nullptr || states_.At(row) != kValue) return {};
+        return text->At(row);
+    }
+
+    size_t MemoryUsage() const {
+        return states_.MemoryUsage() +
+               std::visit([](const auto& s) { return s.MemoryUsage(); }, storage_);
+    }
+
+  private:
+    // A cell held as text: raw text or an overflowed decimal.
+    TValue TextValue(size_t row, uint8_t state) const;
+    template <class S, class... Args>
+    bool AppendTo(uint8_t state, Args... args) {
+        auto* s = std::get_if<S>(&storage_);
+        if (s == nullptr) return false;
+        states_.Append(state, count_);
+        s->Append(args...);
+        ++count_;
+        return true;
+    }
+
+    TFieldType kind_;
+    size_t count_ = 0;  // cells held
+    CellStates states_;
+    ColumnStorage storage_;
+};
+
+}  // namespace ado::dataset
