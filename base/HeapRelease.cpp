@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace ado {
+namespace base {
 
 namespace {
 constexpr int kLargeBlock = 1 << 20;
@@ -25,4 +25,4 @@ void ReleaseFreedHeap() {
 #endif
 }
 
-}  // namespace ado
+}  // namespace base

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace ado {
+namespace base {
 
 // Large blocks (a snapshot's columns, a driver's result arrays) are mapped from the system and
 // given back when freed. The threshold is fixed once: glibc would otherwise raise it after the
@@ -12,4 +12,4 @@ void FixLargeBlockThreshold();
 // resident after every open.
 void ReleaseFreedHeap();
 
-}  // namespace ado
+}  // namespace base

@@ -27,6 +27,8 @@
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 
+using namespace profiles;
+
 namespace {
 
 constexpr char kTable[] = "bench_rows";
@@ -66,17 +68,17 @@ bool ResetPeak() {
     return std::fclose(f) == 0 && ok;
 }
 
-void Exec(const ado::OdbcConnection& c, const std::string& sql) {
-    ado::OdbcStatement stmt = c.NewStatement();
+void Exec(const ado::odbc::OdbcConnection& c, const std::string& sql) {
+    ado::odbc::OdbcStatement stmt = c.NewStatement();
     const std::u16string wide = text::Utf8ToUtf16(sql);
-    SQLRETURN rc = ado::ExecDirect(stmt, wide);
+    SQLRETURN rc = ado::odbc::ExecDirect(stmt, wide);
     if (rc != SQL_NO_DATA) stmt.Check(rc, sql);
 }
 
-long long Count(const ado::OdbcConnection& c) {
-    ado::OdbcStatement stmt = c.NewStatement();
+long long Count(const ado::odbc::OdbcConnection& c) {
+    ado::odbc::OdbcStatement stmt = c.NewStatement();
     const std::u16string sql = text::Utf8ToUtf16(std::string("select count(*) from ") + kTable);
-    stmt.Check(ado::ExecDirect(stmt, sql), "count");
+    stmt.Check(ado::odbc::ExecDirect(stmt, sql), "count");
     SQLBIGINT n = 0;
     SQLLEN ind = 0;
     stmt.Check(SQLFetch(stmt.Get()), "fetch");
@@ -85,7 +87,7 @@ long long Count(const ado::OdbcConnection& c) {
 }
 
 void Prepare(TADOConnection& connection, long long rows) {
-    const ado::OdbcConnection& c = *connection.Handle();
+    const ado::odbc::OdbcConnection& c = *connection.Handle();
     const bool mariadb = c.InfoString(SQL_DBMS_NAME).find(u"MariaDB") != std::u16string::npos;
     Exec(c, std::string("create table if not exists ") + kTable +
                 " (id integer primary key, name varchar(40), amount numeric(15,2), day date, "
@@ -113,10 +115,10 @@ void Prepare(TADOConnection& connection, long long rows) {
 
 // What a careful hand-written program does: column-wise binding, rowset 1000, native C types,
 // values kept column by column with text in one pool per column.
-size_t PlainFetch(const ado::OdbcConnection& c) {
-    ado::OdbcStatement stmt = c.NewStatement();
+size_t PlainFetch(const ado::odbc::OdbcConnection& c) {
+    ado::odbc::OdbcStatement stmt = c.NewStatement();
     const std::u16string sql = text::Utf8ToUtf16(std::string("select * from ") + kTable);
-    stmt.Check(ado::ExecDirect(stmt, sql), "exec");
+    stmt.Check(ado::odbc::ExecDirect(stmt, sql), "exec");
     constexpr SQLULEN R = 1000;
     constexpr size_t kName = 41, kNote = 1025;
     std::vector<SQLINTEGER> id(R);
@@ -169,7 +171,7 @@ size_t PlainFetch(const ado::OdbcConnection& c) {
             s.nameEnd.push_back(static_cast<uint32_t>(s.namePool.size()));
             s.amount.push_back(
                 ind[2][r] > 0
-                    ? ado::ParseDecimalText(&amount[r * 24], static_cast<size_t>(ind[2][r])).scaled
+                    ? ado::odbc::ParseDecimalText(&amount[r * 24], static_cast<size_t>(ind[2][r])).scaled
                     : 0);
             s.day.push_back(day[r]);
             s.stamp.push_back(stamp[r]);
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
             query.SQL().Add(std::string("select * from ") + kTable);
             query.Open();
             rows = static_cast<size_t>(query.RecordCount());
-            held = query.Snapshot()->MemoryUsage();
+            held = query.Result()->MemoryUsage();
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double peak = PeakRssMiB();

@@ -13,6 +13,8 @@
 #include "base/FormatSettings.h"
 #include "tests/support/FieldDefs.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 TValue ValueOf(TFieldType kind, int64_t i) {

@@ -23,6 +23,8 @@
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"
 
+using namespace profiles;
+
 namespace {
 
 std::string Env(const char* name, const char* fallback = "") {
@@ -61,7 +63,7 @@ int Fetch() {
     std::printf(
         "fetch   rows %d  open %.0f ms  rss %.0f MiB (+%.0f)  peak %.0f MiB  snapshot %.0f MiB\n",
         query.RecordCount(), open, RssMiB(), RssMiB() - before, PeakMiB(),
-        static_cast<double>(query.Snapshot()->MemoryUsage()) / (1024.0 * 1024.0));
+        static_cast<double>(query.Result()->MemoryUsage()) / (1024.0 * 1024.0));
     return 0;
 }
 

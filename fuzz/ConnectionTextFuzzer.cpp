@@ -19,18 +19,20 @@
 #include "profiles/ConnectionProfiles.h"
 #include "text/OleDbConnectionString.h"
 
+using namespace profiles;
+
 namespace {
 
-ado::ConnectionProperties Parse(const std::u16string& text) {
+ado::odbc::ConnectionProperties Parse(const std::u16string& text) {
     try {
-        return ado::ParseConnectionString(text);
+        return ado::odbc::ParseConnectionString(text);
     } catch (const EDatabaseError& e) {
         fuzz::PropertyFailed("the string parses", __FILE__, __LINE__,
                              fuzz::Escaped(text) + "\n" + e.what());
     }
 }
 
-void CheckKey(const ado::ConnectionProperties& props, const std::u16string& key,
+void CheckKey(const ado::odbc::ConnectionProperties& props, const std::u16string& key,
               const std::u16string& expected, const std::u16string& text) {
     FUZZ_CHECK(props.Has(key) && props.Get(key) == expected,
                "key " + fuzz::Escaped(key) + ": expected " + fuzz::Escaped(expected) + ", got " +
@@ -65,7 +67,7 @@ void CheckOdbcProfile(FuzzedDataProvider& in) {
                          {"Password", TrimFieldText(f[2])},
                          {"Initial Catalog", TrimFieldText(f[3])}});
     const std::u16string text = AnsiToWide(narrow);
-    const ado::ConnectionProperties props = Parse(text);
+    const ado::odbc::ConnectionProperties props = Parse(text);
     CheckKey(props, u"Provider", u"MSDASQL.1", text);
     CheckKey(props, u"Persist Security Info", u"True", text);
     CheckKey(props, u"Data Source", Field(f[0]), text);
@@ -85,7 +87,7 @@ void CheckIbmda400Profile(FuzzedDataProvider& in) {
                          {"User ID", TrimFieldText(f[1])},
                          {"Password", TrimFieldText(f[2])}});
     const std::u16string text = AnsiToWide(narrow);
-    const ado::ConnectionProperties props = Parse(text);
+    const ado::odbc::ConnectionProperties props = Parse(text);
     CheckKey(props, u"Provider", u"IBMDA400.DataSource.1", text);
     CheckKey(props, u"Persist Security Info", u"True", text);
     CheckKey(props, u"Data Source", Field(f[0]), text);
@@ -152,14 +154,14 @@ void CheckWrittenString(FuzzedDataProvider& in) {
         text += u'=' + WriteValue(value) + u';';
         expected[LowerAscii(key)] = value;
     }
-    const ado::ConnectionProperties props = Parse(text);
+    const ado::odbc::ConnectionProperties props = Parse(text);
     for (const auto& [key, value] : expected) CheckKey(props, key, value, text);
     FUZZ_CHECK(props.Size() == expected.size(), "extra keys in " + fuzz::Escaped(text));
 }
 
 void CheckAnyText(const std::u16string& text) {
     try {
-        (void)ado::ParseConnectionString(text);
+        (void)ado::odbc::ParseConnectionString(text);
     } catch (const EDatabaseError&) {
     }
 }

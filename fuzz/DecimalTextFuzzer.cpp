@@ -19,6 +19,8 @@
 #include "base/FormatSettings.h"
 #include "fuzz/FuzzSupport.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 std::string Shown(const TBcd& b) { return b.overflow ? "overflow" : std::to_string(b.scaled); }
@@ -61,7 +63,7 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     FormatSettings = TFormatSettings{};
     if (in.ConsumeBool()) {
         const std::string raw = in.ConsumeRemainingBytesAsString();
-        (void)ado::ParseDecimalText(raw.data(), raw.size());
+        (void)ado::odbc::ParseDecimalText(raw.data(), raw.size());
         return;
     }
     if (in.ConsumeBool()) {
@@ -70,13 +72,13 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
         def.DataType = ftBCD;
         const std::u16string shown = FormatFieldValue(def, v);
         const std::string narrow(shown.begin(), shown.end());
-        const TBcd back = ado::ParseDecimalText(narrow.data(), narrow.size());
+        const TBcd back = ado::odbc::ParseDecimalText(narrow.data(), narrow.size());
         FUZZ_CHECK(back == v,
                    "value " + Shown(v) + " shows as " + narrow + ", reads " + Shown(back));
         return;
     }
     const std::string text = SomeDecimal(in);
-    const TBcd fetched = ado::ParseDecimalText(text.data(), text.size());
+    const TBcd fetched = ado::odbc::ParseDecimalText(text.data(), text.size());
     if (!CommonForm(text)) return;
     TFieldDef def;
     def.Name = u"N";

@@ -26,6 +26,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "text/Cp950.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 struct Locale {

@@ -23,6 +23,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 
+using namespace profiles;
+
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;  // keyword, value (8-bit)
@@ -180,10 +182,10 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     const std::string fields = "fields " + fuzz::Escaped(dataSource) + " | " + fuzz::Escaped(user) +
                                " | " + fuzz::Escaped(password);
 
-    ado::OdbcConnectRequest request;
+    ado::odbc::OdbcConnectRequest request;
     try {
         request =
-            ado::ResolveConnection(AnsiToWide(composed), u"IBMDA400.DataSource.1", registered);
+            ado::odbc::ResolveConnection(AnsiToWide(composed), u"IBMDA400.DataSource.1", registered);
     } catch (const EDatabaseError& e) {
         FUZZ_CHECK(
             !(PrintableAscii(dataSource) && PrintableAscii(user) && PrintableAscii(password)),
@@ -194,7 +196,7 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     const WidePairs intended = Intended(provider.templ, dataSource, user, password);
     const std::string detail = fields + "\nODBC string " + fuzz::Escaped(odbc);
 
-    // What ado::DriverConnect hands to the driver manager.
+    // What ado::odbc::DriverConnect hands to the driver manager.
     const Pairs dm = DriverManagerView(text::Utf16ToUtf8(odbc));
     std::string dmText;
     for (const auto& [k, v] : dm) dmText += "[" + fuzz::Escaped(k) + "=" + fuzz::Escaped(v) + "]";

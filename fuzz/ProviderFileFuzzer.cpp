@@ -65,7 +65,7 @@ void CheckWrittenFile(FuzzedDataProvider& in) {
         file += (in.ConsumeBool() ? "Template=" : " template = ") + templ + "\n";
         expected[LowerAscii(text::Utf8ToUtf16(name))] = text::Utf8ToUtf16(templ);
     }
-    const auto read = ado::ParseProviderFile(file);
+    const auto read = ado::odbc::ParseProviderFile(file);
     std::string shown;
     for (const auto& [k, v] : read)
         shown += "[" + fuzz::Escaped(k) + "] " + fuzz::Escaped(v) + "\n";
@@ -79,5 +79,5 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     if (in.ConsumeBool())
         CheckWrittenFile(in);
     else
-        (void)ado::ParseProviderFile(in.ConsumeRemainingBytesAsString());
+        (void)ado::odbc::ParseProviderFile(in.ConsumeRemainingBytesAsString());
 }

@@ -15,6 +15,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 
+using namespace profiles;
+
 namespace {
 
 bool IsNameChar(char16_t c) {
@@ -69,7 +71,7 @@ void CheckValidText(const std::string& raw) {
     const std::string table = fuzz::FieldBytes(raw);
     const std::string sql = ComposeQueryText(table);
     int params = -1;
-    const std::string scanned = ParseSqlParameters(sql, &params);
+    const std::string scanned = ado::ParseSqlParameters(sql, &params);
     const Reference expected = Scan(AnsiToWide(sql));
     FUZZ_CHECK(AnsiToWide(scanned) == expected.text && params == expected.params,
                "text " + fuzz::Escaped(sql) + "\nscan:      " + fuzz::Escaped(scanned) + " (" +
@@ -90,7 +92,7 @@ void CheckValidText(const std::string& raw) {
 // quote or a "?" as its trail): the scan does not fail and never grows the text.
 void CheckAnyBytes(const std::string& sql) {
     int params = -1;
-    const std::string scanned = ParseSqlParameters(sql, &params);
+    const std::string scanned = ado::ParseSqlParameters(sql, &params);
     FUZZ_CHECK(params >= 0 && scanned.size() <= sql.size(), "bytes " + fuzz::Escaped(sql));
 }
 

@@ -27,10 +27,12 @@
 #include "ado/dataset/StatementBuilder.h"
 #include "fuzz/FuzzSupport.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 struct Case {
-    TWriteTarget target;
+    WriteTarget target;
     std::vector<TFieldDef> fields;
     std::vector<TValue> original, values;
     std::vector<bool> changed;
@@ -93,7 +95,7 @@ Case SomeCase(FuzzedDataProvider& in) {
     c.target.CompareDateTimes = in.ConsumeBool();
     c.target.LockRows = in.ConsumeBool();
     c.target.ReadInserted =
-        static_cast<TWriteTarget::InsertReadBack>(in.ConsumeIntegralInRange(0, 2));
+        static_cast<WriteTarget::InsertReadBack>(in.ConsumeIntegralInRange(0, 2));
     const size_t n = in.ConsumeIntegralInRange<size_t>(1, 6);
     for (size_t i = 0; i < n; ++i) {
         TFieldDef d;
@@ -122,15 +124,15 @@ bool SameValue(const TValue& a, const TValue& b) {
     return a == b;
 }
 
-bool Belongs(const TFieldDef& d, const TWriteTarget& t) {
+bool Belongs(const TFieldDef& d, const WriteTarget& t) {
     return !d.BaseColumn.empty() && d.BaseTable == t.Table;
 }
-bool Writable(const TFieldDef& d, const TWriteTarget& t) {
+bool Writable(const TFieldDef& d, const WriteTarget& t) {
     return Belongs(d, t) && !d.ReadOnly && !d.AutoIncrement;
 }
 // Whether "column = value" (or "column IS NULL") finds exactly the rows holding the value. A
 // decimal of any scale compares: one the fixed point rounded is bound as its exact text.
-bool Comparable(const TFieldDef& d, const TWriteTarget& t, const TValue& v) {
+bool Comparable(const TFieldDef& d, const WriteTarget& t, const TValue& v) {
     const TFieldType k = d.DataType;
     if (!Belongs(d, t) || k == ftUnknown || k == ftFloat || IsBlobKind(k)) return false;
     if (!t.CompareDateTimes && (k == ftDate || k == ftTime || k == ftDateTime)) return false;
@@ -188,7 +190,7 @@ struct Condition {
     bool isNull;
 };
 
-std::string Describe(const Case& c, const TSqlStatement& st) {
+std::string Describe(const Case& c, const SqlStatement& st) {
     std::string out = "statement " + fuzz::Escaped(st.Sql) + "\nquote '" +
                       fuzz::Escaped(c.target.Quote) + "' keys";
     for (int k : c.target.KeyFields) out += " " + std::to_string(k);
@@ -208,7 +210,7 @@ std::string Describe(const Case& c, const TSqlStatement& st) {
     return out;
 }
 
-void ReadTable(Reader& r, const TWriteTarget& t) {
+void ReadTable(Reader& r, const WriteTarget& t) {
     if (!t.Catalog.empty()) {
         const std::u16string catalog = r.Identifier();
         r.Expect(u".");
@@ -224,7 +226,7 @@ void ReadTable(Reader& r, const TWriteTarget& t) {
 }
 
 // " WHERE a = ? AND b IS NULL"; checks what each condition binds, from param on.
-std::vector<Condition> ReadWhere(Reader& r, const Case& c, const TSqlStatement& st, size_t param,
+std::vector<Condition> ReadWhere(Reader& r, const Case& c, const SqlStatement& st, size_t param,
                                  const std::string& detail) {
     std::vector<Condition> out;
     r.Expect(u" WHERE ");
@@ -235,7 +237,7 @@ std::vector<Condition> ReadWhere(Reader& r, const Case& c, const TSqlStatement& 
         } else {
             r.Expect(u" = ?");
             FUZZ_CHECK(param < st.Params.size(), detail + "\nmore marks than parameters");
-            const TStatementParam& p = st.Params[param++];
+            const StatementParam& p = st.Params[param++];
             const auto i = static_cast<size_t>(p.Field);
             FUZZ_CHECK(i < c.fields.size() && c.fields[i].BaseColumn == cond.column &&
                            SameValue(p.Value, c.original[i]) && !IsNullValue(p.Value),
@@ -306,7 +308,7 @@ void CheckLocates(const Case& c, const std::vector<Condition>& where, const std:
 }
 
 template <typename Build>
-bool Built(const Case& c, Build build, TSqlStatement& st, const char* what) {
+bool Built(const Case& c, Build build, SqlStatement& st, const char* what) {
     try {
         st = build();
         return true;
@@ -317,7 +319,7 @@ bool Built(const Case& c, Build build, TSqlStatement& st, const char* what) {
 }
 
 void CheckUpdate(const Case& c) {
-    TSqlStatement st;
+    SqlStatement st;
     if (!Built(
             c,
             [&] {
@@ -354,7 +356,7 @@ void CheckUpdate(const Case& c) {
 
 // The read before a change: the table's columns of the rows that the locator finds.
 void CheckLocate(const Case& c, bool lock) {
-    TSqlStatement st;
+    SqlStatement st;
     if (!Built(
             c, [&] { return BuildLocateStatement(c.target, c.fields, c.original, lock); }, st,
             "SELECT"))
@@ -383,7 +385,7 @@ void CheckLocate(const Case& c, bool lock) {
 }
 
 void CheckDelete(const Case& c) {
-    TSqlStatement st;
+    SqlStatement st;
     if (!Built(
             c, [&] { return BuildDeleteStatement(c.target, c.fields, c.original); }, st, "DELETE"))
         return;
@@ -404,7 +406,7 @@ void CheckDelete(const Case& c) {
 }
 
 void CheckInsert(const Case& c) {
-    const TSqlStatement st = BuildInsertStatement(c.target, c.fields, c.values, c.changed);
+    const SqlStatement st = BuildInsertStatement(c.target, c.fields, c.values, c.changed);
     const std::string detail = Describe(c, st);
     std::vector<size_t> cols;
     for (size_t i = 0; i < c.fields.size(); ++i)
@@ -430,7 +432,7 @@ void CheckInsert(const Case& c) {
         }
         r.Expect(u")");
     }
-    if (c.target.ReadInserted == TWriteTarget::InsertReadBack::Returning) {
+    if (c.target.ReadInserted == WriteTarget::InsertReadBack::Returning) {
         r.Expect(u" RETURNING ");
         ReadSelectList(r, c, detail);
     }
@@ -439,7 +441,7 @@ void CheckInsert(const Case& c) {
 
 // The row read back by its key: every column of the table, the key bound to the row's values.
 void CheckSelectRow(const Case& c) {
-    const TSqlStatement st = BuildSelectRowStatement(c.target, c.fields, c.values);
+    const SqlStatement st = BuildSelectRowStatement(c.target, c.fields, c.values);
     const std::string detail = Describe(c, st);
     bool keyHeld = !c.target.KeyFields.empty();
     for (int k : c.target.KeyFields) {

@@ -3,6 +3,8 @@
 #include "text/Ascii.h"
 #include "text/OleDbConnectionString.h"
 
+namespace profiles {
+
 namespace {
 
 void AppendKey(std::string& out, const char* key, std::string value, bool last) {
@@ -36,3 +38,5 @@ std::string ComposeIbmda400ConnectionText(std::string dataSource, std::string us
 }
 
 std::string ComposeQueryText(std::string tableText) { return "select * from " + tableText; }
+
+}  // namespace profiles

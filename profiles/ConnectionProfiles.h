@@ -7,6 +7,8 @@
 
 #include "text/Cp950.h"
 
+namespace profiles {
+
 // Removes the bytes 0 to 32 at both ends; never splits a double-byte character.
 std::string TrimFieldText(std::string text);
 
@@ -23,6 +25,4 @@ std::string ComposeIbmda400ConnectionText(std::string dataSource, std::string us
 // "select * from " followed by the table text exactly as typed.
 std::string ComposeQueryText(std::string tableText);
 
-// Code page 950 to UTF-16: the connection string the connection component receives (also
-// declared with the other conversions in text/Cp950.h).
-std::u16string AnsiToWide(const std::string& text);
+}  // namespace profiles

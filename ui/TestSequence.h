@@ -8,6 +8,8 @@
 #include "profiles/ConnectionProfiles.h"
 #include "vcl/MessageFlags.h"
 
+namespace ui {
+
 // "無法開啟資料庫" and "啟動警告" in code page 950.
 inline constexpr char kFailureText[] = "\xB5\x4C\xAA\x6B\xB6\x7D\xB1\xD2\xB8\xEA\xAE\xC6\xAE\x77";
 inline constexpr char kFailureCaption[] = "\xB1\xD2\xB0\xCA\xC4\xB5\xA7\x69";
@@ -26,7 +28,7 @@ void RunTestSequence(Connection& connection, Query& query, Application& applicat
         connection.SetConnectionString(AnsiToWide(composeConnectionText()));
         connection.SetConnected(true);
         query.SQL().Clear();
-        query.SQL().Add(ComposeQueryText(readTableText()));
+        query.SQL().Add(profiles::ComposeQueryText(readTableText()));
         query.SetActive(true);
     } catch (...) {
         failed = true;
@@ -34,3 +36,5 @@ void RunTestSequence(Connection& connection, Query& query, Application& applicat
     // Shown outside the handler so that the box's event loop never runs with a failure in flight.
     if (failed) application.MessageBox(kFailureText, kFailureCaption, kFailureFlags);
 }
+
+}  // namespace ui

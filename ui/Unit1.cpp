@@ -7,6 +7,10 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include "ui_Unit1.h"
+
+using namespace ui;
+
+using namespace profiles;
 #pragma GCC diagnostic pop
 
 TForm1* Form1 = nullptr;

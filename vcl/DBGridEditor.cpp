@@ -14,6 +14,8 @@
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"
 
+using namespace ado::dataset;
+
 namespace vcl {
 
 // Characters beyond the 16-bit range are no digit, sign or separator: only text takes them.

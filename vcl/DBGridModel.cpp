@@ -7,6 +7,8 @@
 #include "ado/dataset/Field.h"
 #include "ado/dataset/FieldText.h"
 
+using namespace ado::dataset;
+
 namespace vcl {
 
 namespace {
@@ -109,7 +111,7 @@ QString DBGridModel::CellText(int column, int viewRow) const {
     if ((state == dsEdit || state == dsInsert) && viewRow == ds->RecNo() - 1)
         return ToQString(field->DisplayText());
     const int record = RecordIndex(viewRow);
-    const TSnapshot* snapshot = ds->Snapshot();
+    const Snapshot* snapshot = ds->Result();
     if (record < 0 || snapshot == nullptr || record >= snapshot->RowCount() ||
         column >= snapshot->ColumnCount())
         return {};

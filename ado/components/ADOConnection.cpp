@@ -14,8 +14,8 @@ namespace {
 
 // One connection attempt, owned together by the caller and the call that may outlive it.
 struct ConnectAttempt {
-    std::shared_ptr<ado::OdbcHandle> environment;
-    ado::OdbcHandle dbc;
+    std::shared_ptr<ado::odbc::OdbcHandle> environment;
+    ado::odbc::OdbcHandle dbc;
     std::u16string connectionString;
     int loginTimeout = 0;
     SQLRETURN rc = SQL_ERROR;
@@ -34,17 +34,17 @@ void RunAttempt(ConnectAttempt& attempt) {
         std::u16string& text;
         ~WipeAfter() { Wipe(text); }
     } wipe{attempt.connectionString};
-    attempt.dbc = ado::OdbcHandle(SQL_HANDLE_DBC, attempt.environment->Get());
+    attempt.dbc = ado::odbc::OdbcHandle(SQL_HANDLE_DBC, attempt.environment->Get());
     if (attempt.loginTimeout > 0)
         SQLSetConnectAttrW(attempt.dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(attempt.loginTimeout)),
                            0);
-    attempt.rc = ado::DriverConnect(attempt.dbc.Get(), attempt.connectionString);
+    attempt.rc = ado::odbc::DriverConnect(attempt.dbc.Get(), attempt.connectionString);
 }
 
 }  // namespace
 
-TADOConnection::TADOConnection() : environment_(std::make_unique<ado::OdbcEnvironment>()) {}
+TADOConnection::TADOConnection() : environment_(std::make_unique<ado::odbc::OdbcEnvironment>()) {}
 
 // A query that outlives its connection is left closed and without one.
 TADOConnection::~TADOConnection() {
@@ -67,8 +67,8 @@ void TADOConnection::SetConnected(bool value) {
         return;
     }
 
-    ado::OdbcConnectRequest request =
-        ado::ResolveConnection(connectionString_, provider_, ado::LoadProviderRegistrations());
+    ado::odbc::OdbcConnectRequest request =
+        ado::odbc::ResolveConnection(connectionString_, provider_, ado::odbc::LoadProviderRegistrations());
 
     auto attempt = std::make_shared<ConnectAttempt>();
     attempt->environment = environment_->Shared();
@@ -82,21 +82,21 @@ void TADOConnection::SetConnected(bool value) {
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::seconds(connectionTimeout_) +
                               std::chrono::milliseconds(500);
-        const bool inTime = ado::CallAbandoningAt(
+        const bool inTime = ado::odbc::CallAbandoningAt(
             deadline, [attempt] { RunAttempt(*attempt); },
             [attempt] {
-                if (attempt->dbc && ado::Succeeded(attempt->rc)) SQLDisconnect(attempt->dbc.Get());
+                if (attempt->dbc && ado::odbc::Succeeded(attempt->rc)) SQLDisconnect(attempt->dbc.Get());
                 attempt->dbc.Reset();
             });
         if (!inTime) throw EDatabaseError("Login timeout expired.", "HYT00");
     } else {
         RunAttempt(*attempt);
     }
-    if (!ado::Succeeded(attempt->rc))
-        throw ado::DiagnosticError(SQL_HANDLE_DBC, attempt->dbc.Get(), "Cannot connect",
+    if (!ado::odbc::Succeeded(attempt->rc))
+        throw ado::odbc::DiagnosticError(SQL_HANDLE_DBC, attempt->dbc.Get(), "Cannot connect",
                                    request.secrets);
 
-    auto connection = std::make_unique<ado::OdbcConnection>(
+    auto connection = std::make_unique<ado::odbc::OdbcConnection>(
         environment_->Shared(), std::move(attempt->dbc), std::move(request.secrets));
 
     std::u16string catalog = request.initialCatalog;
@@ -108,7 +108,7 @@ void TADOConnection::SetConnected(bool value) {
             throw EDatabaseError("Cannot select the initial catalog: the name holds a NUL.",
                                  "HY024");
         connection->Check(SQLSetConnectAttrW(connection->Get(), SQL_ATTR_CURRENT_CATALOG,
-                                             ado::W(catalog), SQL_NTS),
+                                             ado::odbc::WideArg(catalog), SQL_NTS),
                           "Cannot select the initial catalog");
     }
     connection_ = std::move(connection);

@@ -9,10 +9,10 @@ class TADOQuery;
 enum TCursorLocation { clUseServer, clUseClient };
 enum TConnectOption { coConnectUnspecified, coAsyncConnect };
 
-namespace ado {
+namespace ado::odbc {
 class OdbcEnvironment;
 class OdbcConnection;
-}  // namespace ado
+}  // namespace ado::odbc
 
 // A connection to a database through one of the providers, over the ODBC driver manager.
 class TADOConnection {
@@ -48,7 +48,7 @@ public:
     void SetDefaultDatabase(const std::u16string& value) { defaultDatabase_ = value; }
 
     // The open ODBC connection; null while closed.
-    ado::OdbcConnection* Handle() const { return connection_.get(); }
+    ado::odbc::OdbcConnection* Handle() const { return connection_.get(); }
 
     // Used by TADOQuery. Destroying the connection closes its queries and sets their
     // Connection to null.
@@ -56,8 +56,8 @@ public:
     void UnregisterQuery(TADOQuery* query);
 
 private:
-    std::unique_ptr<ado::OdbcEnvironment> environment_;
-    std::unique_ptr<ado::OdbcConnection> connection_;
+    std::unique_ptr<ado::odbc::OdbcEnvironment> environment_;
+    std::unique_ptr<ado::odbc::OdbcConnection> connection_;
     std::vector<TADOQuery*> queries_;
     std::u16string connectionString_;
     std::u16string provider_ = u"MSDASQL.1";

@@ -8,6 +8,8 @@
 #include "ado/dataset/RowWriter.h"
 #include "text/Cp950.h"
 
+using namespace ado::dataset;
+
 TADOQuery::TADOQuery() {
     sql_.SetOnChange([this] { Close(); });
 }
@@ -27,13 +29,13 @@ void TADOQuery::SetConnection(TADOConnection* connection) {
 
 std::u16string TADOQuery::CommandText() const {
     std::string text = sql_.Text();
-    if (paramCheck_) text = ParseSqlParameters(text, nullptr);
+    if (paramCheck_) text = ado::ParseSqlParameters(text, nullptr);
     return AnsiToWide(text);
 }
 
 int TADOQuery::ParamCount() const {
     int n = 0;
-    if (paramCheck_) ParseSqlParameters(sql_.Text(), &n);
+    if (paramCheck_) ado::ParseSqlParameters(sql_.Text(), &n);
     return n;
 }
 
@@ -45,22 +47,22 @@ void TADOQuery::InternalOpen() {
         throw EDatabaseError("Operation is not allowed when the object is closed.");
     int params = 0;
     std::string text = sql_.Text();
-    if (paramCheck_) text = ParseSqlParameters(text, &params);
+    if (paramCheck_) text = ado::ParseSqlParameters(text, &params);
     if (params > 0)
         throw EDatabaseError(
             "Parameter object is improperly defined. Inconsistent or incomplete information was "
             "provided.",
             "07002");
-    ado::FixLargeBlockThreshold();
+    base::FixLargeBlockThreshold();
     const std::u16string command = AnsiToWide(text);
-    ado::FetchedResult result =
-        ado::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
+    ado::odbc::FetchedResult result =
+        ado::odbc::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
     // The statement is freed, and with it the driver's copy of the result.
-    ado::ReleaseFreedHeap();
+    base::ReleaseFreedHeap();
     writer_.reset();
     if (lockType_ != ltReadOnly) {
         auto writer =
-            TOdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_, command);
+            OdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_, command);
         if (writer && writeTrace_) writer->SetTrace(writeTrace_);
         writer_ = std::move(writer);
     }
@@ -69,7 +71,7 @@ void TADOQuery::InternalOpen() {
 
 void TADOQuery::InternalClose() { writer_.reset(); }
 
-TRowWriter* TADOQuery::Writer() const { return writer_.get(); }
+RowWriter* TADOQuery::Writer() const { return writer_.get(); }
 
 namespace {
 
@@ -81,7 +83,7 @@ bool IsNameByte(unsigned char c) {
 
 }  // namespace
 
-std::string ParseSqlParameters(const std::string& sql, int* paramCount) {
+std::string ado::ParseSqlParameters(const std::string& sql, int* paramCount) {
     std::string out;
     out.reserve(sql.size());
     int count = 0;

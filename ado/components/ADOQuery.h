@@ -54,7 +54,7 @@ class TADOQuery : public TDataSet {
   protected:
     void InternalOpen() override;
     void InternalClose() override;
-    TRowWriter* Writer() const override;
+    ado::dataset::RowWriter* Writer() const override;
 
   private:
     TADOConnection* connection_ = nullptr;
@@ -67,11 +67,15 @@ class TADOQuery : public TDataSet {
     int commandTimeout_ = 30;
     bool paramCheck_ = true;
     bool prepared_ = false;
-    std::unique_ptr<TRowWriter> writer_;
+    std::unique_ptr<ado::dataset::RowWriter> writer_;
     std::function<void(const std::u16string&)> writeTrace_;
 };
+
+namespace ado {
 
 // The ParamCheck scan: ":name" outside quotes becomes "?", "::" becomes ":", text inside single,
 // double or back quotes stays; bytes of double-byte code page 950 characters are never taken for
 // a colon or a quote. paramCount receives the number of parameters found.
 std::string ParseSqlParameters(const std::string& sql, int* paramCount);
+
+}  // namespace ado

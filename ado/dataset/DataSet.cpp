@@ -7,6 +7,8 @@
 #include "ado/dataset/RowWriter.h"
 #include "text/Cp950.h"
 
+using namespace ado::dataset;
+
 TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet() {
@@ -30,7 +32,7 @@ void TDataSet::SetActive(bool value) {
             snapshot_.reset();
             throw;
         }
-        if (!snapshot_) snapshot_ = std::make_unique<TSnapshot>(std::vector<TFieldType>{});
+        if (!snapshot_) snapshot_ = std::make_unique<ado::dataset::Snapshot>(std::vector<TFieldType>{});
         state_ = dsBrowse;
         current_ = snapshot_->RowCount() > 0 ? 0 : -1;
         bof_ = true;
@@ -48,7 +50,7 @@ void TDataSet::SetActive(bool value) {
     Notify(Event::ActiveChanged);
 }
 
-void TDataSet::SetResult(std::vector<TFieldDef> defs, std::unique_ptr<TSnapshot> snapshot) {
+void TDataSet::SetResult(std::vector<TFieldDef> defs, std::unique_ptr<ado::dataset::Snapshot> snapshot) {
     fields_.clear();
     fields_.reserve(defs.size());
     for (size_t i = 0; i < defs.size(); ++i)
@@ -209,7 +211,7 @@ void TDataSet::Post() {
 // leaves the state, the edit buffer and the current row as they were.
 void TDataSet::InternalPost() {
     if (!Editing(state_)) return;
-    TRowWriter* writer = Writer();
+    ado::dataset::RowWriter* writer = Writer();
     if (writer == nullptr) throw EDatabaseError("Cannot modify a read-only dataset");
     const size_t n = fields_.size();
     std::vector<TValue> values(n);
@@ -233,7 +235,7 @@ void TDataSet::InternalPost() {
         Notify(Event::StateChanged);
         Notify(Event::RecordChanged);
     } else {
-        TStoredRow written = writer->Insert(FieldDefs(), values, changed);
+        ado::dataset::StoredRow written = writer->Insert(FieldDefs(), values, changed);
         const int pos = insertPos_;
         snapshot_->InsertRow(pos, stored(std::move(written.Values)));
         snapshot_->SetRowKnown(pos, written.Known);

@@ -10,7 +10,9 @@
 #include "ado/dataset/Value.h"
 
 class TDataSource;
-class TRowWriter;
+namespace ado::dataset {
+class RowWriter;
+}
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
@@ -79,7 +81,7 @@ class TDataSet {
     std::vector<TFieldDef> FieldDefs() const;
 
     // Read access for views: records of the snapshot by 0-based index, ignoring the edit buffer.
-    const TSnapshot* Snapshot() const { return snapshot_.get(); }
+    const ado::dataset::Snapshot* Result() const { return snapshot_.get(); }
 
     // Used by TField.
     TValue CurrentValue(int field) const;
@@ -96,9 +98,9 @@ class TDataSet {
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
     // Writes changes to the database; null where the result cannot be changed.
-    virtual TRowWriter* Writer() const { return nullptr; }
+    virtual ado::dataset::RowWriter* Writer() const { return nullptr; }
 
-    void SetResult(std::vector<TFieldDef> defs, std::unique_ptr<TSnapshot> snapshot);
+    void SetResult(std::vector<TFieldDef> defs, std::unique_ptr<ado::dataset::Snapshot> snapshot);
 
   private:
     enum class Event { ActiveChanged, DataSetChanged, Scrolled, RecordChanged, StateChanged };
@@ -112,7 +114,7 @@ class TDataSet {
     std::vector<TValue> SnapshotRow(int row) const;
 
     std::vector<std::unique_ptr<TField>> fields_;
-    std::unique_ptr<TSnapshot> snapshot_;
+    std::unique_ptr<ado::dataset::Snapshot> snapshot_;
     std::vector<TDataSource*> sources_;
     TDataSetState state_ = dsInactive;
     int current_ = -1;  // 0-based record index, -1 when empty

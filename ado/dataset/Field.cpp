@@ -6,40 +6,7 @@
 #include "ado/dataset/DataSet.h"
 #include "text/Ascii.h"
 
-bool IsTextKind(TFieldType t) {
-    return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar ||
-           t == ftGuid;
-}
-
-bool IsNumericKind(TFieldType t) {
-    return t == ftSmallint || t == ftWord || t == ftInteger || t == ftLargeint || t == ftFloat ||
-           t == ftBCD;
-}
-
-bool IsBlobKind(TFieldType t) {
-    return t == ftMemo || t == ftWideMemo || t == ftBytes || t == ftVarBytes || t == ftBlob;
-}
-
-const char16_t* BlobKindName(TFieldType t) {
-    switch (t) {
-        case ftMemo:
-            return u"Memo";
-        case ftWideMemo:
-            return u"WideMemo";
-        case ftBytes:
-            return u"Bytes";
-        case ftVarBytes:
-            return u"VarBytes";
-        case ftBlob:
-            return u"Blob";
-        default:
-            return u"";
-    }
-}
-
-bool SameFieldName(const std::u16string& a, const std::u16string& b) {
-    return text::EqualsIgnoringAsciiCase(a, b);
-}
+using namespace ado::dataset;
 
 TField::TField(TDataSet& dataSet, int index, TFieldDef def)
     : dataSet_(&dataSet), index_(index), def_(std::move(def)) {}
@@ -82,6 +49,8 @@ std::u16string TField::DisplayText() const { return FormatFieldValue(def_, Value
 
 std::u16string TField::Text() const { return FieldEditText(def_, Value()); }
 
+namespace ado::dataset {
+
 int CharacterCount(std::u16string_view text) {
     int n = 0;
     for (size_t i = 0; i < text.size(); ++i, ++n)
@@ -90,6 +59,8 @@ int CharacterCount(std::u16string_view text) {
             ++i;
     return n;
 }
+
+}  // namespace ado::dataset
 
 int TField::TextLimit() const {
     if (!IsTextKind(def_.DataType) || def_.Size <= 0 || !def_.SizeIsLimit) return 0;

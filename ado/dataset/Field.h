@@ -21,7 +21,7 @@ class TField {
     TFieldType DataType() const { return def_.DataType; }
     int Size() const { return def_.Size; }
     bool AutoIncrement() const { return def_.AutoIncrement; }
-    bool IsBlob() const { return IsBlobKind(def_.DataType); }
+    bool IsBlob() const { return ado::dataset::IsBlobKind(def_.DataType); }
 
     // Characters that the grid sizes the column for.
     int DisplayWidth() const;

@@ -29,6 +29,8 @@ enum TFieldType {
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
+namespace ado::dataset {
+
 bool IsTextKind(TFieldType t);     // ftString, ftFixedChar, ftWideString, ftFixedWideChar, ftGuid
 bool IsNumericKind(TFieldType t);  // integers, ftFloat, ftBCD
 bool IsBlobKind(TFieldType t);     // long text, byte strings and long binary: shown by kind name
@@ -36,6 +38,8 @@ bool IsBlobKind(TFieldType t);     // long text, byte strings and long binary: s
 const char16_t* BlobKindName(TFieldType t);
 // Field names are the same ignoring the case of ASCII letters.
 bool SameFieldName(const std::u16string& a, const std::u16string& b);
+
+}  // namespace ado::dataset
 
 // What the driver reports of one result column.
 struct TFieldDef {

@@ -45,8 +45,6 @@ std::u16string ValueText(const TValue& value) {
 
 }  // namespace
 
-}  // namespace ado::dataset
-
 std::u16string FormatFieldValue(const TFieldDef& def, const TValue& value) {
     if (IsBlobKind(def.DataType)) {
         std::u16string name = BlobKindName(def.DataType);
@@ -62,8 +60,6 @@ std::u16string FieldEditText(const TFieldDef& def, const TValue& value) {
     (void)def;
     return ado::dataset::ValueText(value);
 }
-
-namespace ado::dataset {
 
 namespace {
 
@@ -223,10 +219,7 @@ std::u16string CutToSize(const std::u16string& text, int size) {
 
 }  // namespace
 
-}  // namespace ado::dataset
-
 TValue ParseFieldText(const TFieldDef& def, const std::u16string& text) {
-    using namespace ado::dataset;
     switch (def.DataType) {
         case ftString:
         case ftFixedChar:
@@ -298,3 +291,5 @@ bool FieldAcceptsChar(const TFieldDef& def, char16_t c) {
             return true;
     }
 }
+
+}  // namespace ado::dataset

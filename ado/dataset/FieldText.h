@@ -6,6 +6,8 @@
 #include "ado/dataset/FieldDef.h"
 #include "ado/dataset/Value.h"
 
+namespace ado::dataset {
+
 // Characters of a text as the database counts them: a surrogate pair is one.
 int CharacterCount(std::u16string_view text);
 
@@ -19,3 +21,5 @@ TValue ParseFieldText(const TFieldDef& def, const std::u16string& text);
 // Whether the cell editor of a field takes a typed character: integers digits and signs,
 // floating point also "E", "e" and the decimal separator, decimals also the decimal separator.
 bool FieldAcceptsChar(const TFieldDef& def, char16_t c);
+
+}  // namespace ado::dataset

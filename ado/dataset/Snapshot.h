@@ -9,11 +9,13 @@
 #include "ado/dataset/SnapshotColumn.h"
 #include "ado/dataset/Value.h"
 
+namespace ado::dataset {
+
 // The rows of an opened result, held column by column: native values in flat arrays, text and
 // bytes in one pool per column. No object per row or cell.
-class TSnapshot {
+class Snapshot {
   public:
-    explicit TSnapshot(const std::vector<TFieldType>& kinds);
+    explicit Snapshot(const std::vector<TFieldType>& kinds);
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     int RowCount() const { return rows_; }
@@ -59,3 +61,5 @@ class TSnapshot {
     int rows_ = 0;
     std::vector<uint8_t> unknownRows_;  // empty while every row is known
 };
+
+}  // namespace ado::dataset

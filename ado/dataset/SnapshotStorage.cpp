@@ -2,6 +2,8 @@
 
 #include "text/Cp950.h"
 
+using namespace ado::dataset;
+
 namespace ado::dataset {
 
 namespace {

@@ -5,6 +5,8 @@
 #include "ado/dataset/DatabaseError.h"
 #include "text/Ascii.h"
 
+namespace ado::dataset {
+
 namespace {
 
 // Whether a column's values can be compared exactly in a WHERE (not floating point, long text or
@@ -12,7 +14,7 @@ namespace {
 bool IsComparableKind(TFieldType t) { return t != ftUnknown && t != ftFloat && !IsBlobKind(t); }
 
 // The same for a field of the target, with the database's way of keeping dates and times.
-bool IsComparable(const TFieldDef& def, const TWriteTarget& target) {
+bool IsComparable(const TFieldDef& def, const WriteTarget& target) {
     const TFieldType t = def.DataType;
     if (!target.CompareDateTimes && (t == ftDate || t == ftTime || t == ftDateTime)) return false;
     // A time whose fractions of a second were dropped.
@@ -30,11 +32,11 @@ bool HeldExactly(const TFieldDef& def, const TValue& v) {
 
 }  // namespace
 
-bool BelongsTo(const TFieldDef& def, const TWriteTarget& target) {
+bool BelongsTo(const TFieldDef& def, const WriteTarget& target) {
     return !def.BaseColumn.empty() && def.BaseTable == target.Table;
 }
 
-bool Locates(const TFieldDef& def, const TValue& value, const TWriteTarget& target) {
+bool Locates(const TFieldDef& def, const TValue& value, const WriteTarget& target) {
     return BelongsTo(def, target) && IsComparable(def, target) && HeldExactly(def, value);
 }
 
@@ -84,19 +86,19 @@ std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string&
 
 namespace {
 
-std::u16string TableName(const TWriteTarget& t) {
+std::u16string TableName(const WriteTarget& t) {
     std::u16string out;
     if (!t.Catalog.empty()) out = QuoteIdentifier(t.Catalog, t.Quote) + u".";
     if (!t.Schema.empty()) out += QuoteIdentifier(t.Schema, t.Quote) + u".";
     return out + QuoteIdentifier(t.Table, t.Quote);
 }
 
-std::u16string Column(const TWriteTarget& t, const TFieldDef& def) {
+std::u16string Column(const WriteTarget& t, const TFieldDef& def) {
     return QuoteIdentifier(def.BaseColumn, t.Quote);
 }
 
 // The table's columns as the result shows them, in field order.
-std::u16string SelectList(const TWriteTarget& t, const std::vector<TFieldDef>& fields) {
+std::u16string SelectList(const WriteTarget& t, const std::vector<TFieldDef>& fields) {
     std::u16string list;
     for (const auto& f : fields)
         if (BelongsTo(f, t)) list += (list.empty() ? u"" : u", ") + Column(t, f);
@@ -105,7 +107,7 @@ std::u16string SelectList(const TWriteTarget& t, const std::vector<TFieldDef>& f
 
 }  // namespace
 
-bool KeyLocates(const TWriteTarget& t, const std::vector<TFieldDef>& fields,
+bool KeyLocates(const WriteTarget& t, const std::vector<TFieldDef>& fields,
                 const std::vector<TValue>& values) {
     if (t.KeyFields.empty()) return false;
     for (int k : t.KeyFields) {
@@ -117,15 +119,15 @@ bool KeyLocates(const TWriteTarget& t, const std::vector<TFieldDef>& fields,
 
 namespace {
 
-bool Writable(const TFieldDef& def, const TWriteTarget& t) {
+bool Writable(const TFieldDef& def, const WriteTarget& t) {
     return BelongsTo(def, t) && !def.ReadOnly && !def.AutoIncrement;
 }
 
 // "a" = ? AND "b" IS NULL ...
 class WhereClause {
   public:
-    WhereClause(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
-                const std::vector<TValue>& original, TSqlStatement& out)
+    WhereClause(const WriteTarget& target, const std::vector<TFieldDef>& fields,
+                const std::vector<TValue>& original, SqlStatement& out)
         : target_(target), fields_(fields), original_(original), out_(out) {}
 
     void Add(int field) {
@@ -165,19 +167,19 @@ class WhereClause {
     }
 
   private:
-    const TWriteTarget& target_;
+    const WriteTarget& target_;
     const std::vector<TFieldDef>& fields_;
     const std::vector<TValue>& original_;
-    TSqlStatement& out_;
+    SqlStatement& out_;
     std::vector<int> added_;
     std::u16string text_;
 };
 
 }  // namespace
 
-TSqlStatement BuildLocateStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original, bool lock) {
-    TSqlStatement out;
+    SqlStatement out;
     WhereClause where(target, fields, original, out);
     where.AddLocator();
     out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
@@ -185,11 +187,11 @@ TSqlStatement BuildLocateStatement(const TWriteTarget& target, const std::vector
     return out;
 }
 
-TSqlStatement BuildUpdateStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
                                    const std::vector<TValue>& values,
                                    const std::vector<bool>& changed) {
-    TSqlStatement out;
+    SqlStatement out;
     std::u16string set;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (!changed[i] || !Writable(fields[i], target)) continue;
@@ -207,9 +209,9 @@ TSqlStatement BuildUpdateStatement(const TWriteTarget& target, const std::vector
     return out;
 }
 
-TSqlStatement BuildDeleteStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original) {
-    TSqlStatement out;
+    SqlStatement out;
     WhereClause where(target, fields, original, out);
     where.AddKey();
     where.AddAllComparable();
@@ -217,10 +219,10 @@ TSqlStatement BuildDeleteStatement(const TWriteTarget& target, const std::vector
     return out;
 }
 
-TSqlStatement BuildInsertStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& values,
                                    const std::vector<bool>& changed) {
-    TSqlStatement out;
+    SqlStatement out;
     std::u16string columns, marks;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (!changed[i] || IsNullValue(values[i]) || !Writable(fields[i], target)) continue;
@@ -231,16 +233,16 @@ TSqlStatement BuildInsertStatement(const TWriteTarget& target, const std::vector
     out.Sql =
         u"INSERT INTO " + TableName(target) +
         (columns.empty() ? u" DEFAULT VALUES" : u" (" + columns + u") VALUES (" + marks + u")");
-    if (target.ReadInserted == TWriteTarget::InsertReadBack::Returning)
+    if (target.ReadInserted == WriteTarget::InsertReadBack::Returning)
         out.Sql += u" RETURNING " + SelectList(target, fields);
     return out;
 }
 
-TSqlStatement BuildSelectRowStatement(const TWriteTarget& target,
+SqlStatement BuildSelectRowStatement(const WriteTarget& target,
                                       const std::vector<TFieldDef>& fields,
                                       const std::vector<TValue>& values) {
     if (!KeyLocates(target, fields, values)) return {};
-    TSqlStatement out;
+    SqlStatement out;
     std::u16string where;
     for (int k : target.KeyFields) {
         const auto i = static_cast<size_t>(k);
@@ -252,10 +254,12 @@ TSqlStatement BuildSelectRowStatement(const TWriteTarget& target,
     return out;
 }
 
-TSqlStatement BuildSelectInsertedStatement(const TWriteTarget& target,
+SqlStatement BuildSelectInsertedStatement(const WriteTarget& target,
                                            const std::vector<TFieldDef>& fields) {
-    TSqlStatement out;
+    SqlStatement out;
     out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
               u" WHERE rowid = last_insert_rowid()";
     return out;
 }
+
+}  // namespace ado::dataset

@@ -6,8 +6,10 @@
 #include "ado/dataset/FieldDef.h"
 #include "ado/dataset/Value.h"
 
+namespace ado::dataset {
+
 // The table that a row change is written to, as the driver's metadata gives it.
-struct TWriteTarget {
+struct WriteTarget {
     std::u16string Schema;  // empty where the driver reports none
     std::u16string Table;
     // Fields (indices into the result's fields) of the table's primary key, in key order; empty
@@ -34,26 +36,26 @@ struct TWriteTarget {
 };
 
 // One "?" of a statement: the value bound to it and the field whose kind it is bound with.
-struct TStatementParam {
+struct StatementParam {
     int Field = -1;
     TValue Value;
 };
 
-struct TSqlStatement {
+struct SqlStatement {
     std::u16string Sql;  // empty: nothing to write
-    std::vector<TStatementParam> Params;
+    std::vector<StatementParam> Params;
 };
 
 // Values only ever reach the statement as bound parameters; identifiers are quoted. Fields whose
 // base table is not the target's (expressions, other tables) take no part.
 
 // Whether a field is a column of the target's table.
-bool BelongsTo(const TFieldDef& def, const TWriteTarget& target);
+bool BelongsTo(const TFieldDef& def, const WriteTarget& target);
 // Whether a value of a field can find its row by "= ?": a column compared exactly by the
 // database, and a value held exactly (not a decimal overflow, not text the kind cannot hold).
-bool Locates(const TFieldDef& def, const TValue& value, const TWriteTarget& target);
+bool Locates(const TFieldDef& def, const TValue& value, const WriteTarget& target);
 // Whether "= ?" on the key columns finds exactly the row of these values.
-bool KeyLocates(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+bool KeyLocates(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                 const std::vector<TValue>& values);
 // Whether every column of a statement's result is surely the table column of the same name:
 // "select * from" a table with nothing in parentheses after it (no subquery, no function), so that
@@ -66,30 +68,32 @@ std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string&
 // can: SELECT every column of the table shown in the result, WHERE the key columns, or without a
 // key (or with a key value not held exactly) every column that locates. Throws EDatabaseError
 // when no column can locate the row.
-TSqlStatement BuildLocateStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original, bool lock);
 // SET: the changed columns. WHERE: as BuildLocateStatement, and with a key also the original
 // values of the changed columns that locate. Throws EDatabaseError when no column can locate the
 // row.
-TSqlStatement BuildUpdateStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
                                    const std::vector<TValue>& values,
                                    const std::vector<bool>& changed);
 // WHERE: the key columns and every other comparable column, so that a row changed meanwhile by
 // another client is not deleted.
-TSqlStatement BuildDeleteStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original);
 // The changed columns that hold a value; auto-increment and read-only columns are left to the
 // database. With none, the row gets the defaults. With InsertReadBack::Returning the statement
 // returns the row as stored.
-TSqlStatement BuildInsertStatement(const TWriteTarget& target, const std::vector<TFieldDef>& fields,
+SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& values,
                                    const std::vector<bool>& changed);
 // Reads the table's columns of one row back by its key (values: the row's values by field).
 // Empty where the target has no key or a key value is null or not held exactly.
-TSqlStatement BuildSelectRowStatement(const TWriteTarget& target,
+SqlStatement BuildSelectRowStatement(const WriteTarget& target,
                                       const std::vector<TFieldDef>& fields,
                                       const std::vector<TValue>& values);
 // Reads back the row that the session inserted last, by its rowid (SQLite).
-TSqlStatement BuildSelectInsertedStatement(const TWriteTarget& target,
+SqlStatement BuildSelectInsertedStatement(const WriteTarget& target,
                                            const std::vector<TFieldDef>& fields);
+
+}  // namespace ado::dataset

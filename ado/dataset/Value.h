@@ -56,4 +56,6 @@ struct TBytes {
 using TValue = std::variant<std::monostate, int64_t, double, bool, TBcd, TDate, TTime, TTimeStamp,
                             std::u16string, TBytes>;
 
+namespace ado::dataset {
 inline bool IsNullValue(const TValue& v) { return std::holds_alternative<std::monostate>(v); }
+}  // namespace ado::dataset

@@ -15,7 +15,7 @@
 // The driver manager's own notion of its system directory (libodbcinst; not in a public header).
 extern "C" char* odbcinst_system_file_path(char* buffer);
 
-namespace ado {
+namespace ado::odbc {
 
 namespace {
 
@@ -305,4 +305,4 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
     return request;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

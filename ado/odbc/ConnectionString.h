@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace ado {
+namespace ado::odbc {
 
 // Keys folded to lower case (ASCII), values trimmed and unquoted. A key that repeats keeps its
 // last value.
@@ -77,4 +77,4 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
 // ($ODBCSYSINI, else unixODBC's own); empty when the file is absent.
 std::map<std::u16string, std::u16string> LoadProviderRegistrations();
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -1,8 +1,10 @@
 #include "ado/odbc/Dialect.h"
 
-namespace ado {
+using namespace ado::dataset;
 
-void WriteDialect::ApplyTo(TWriteTarget& target) const {
+namespace ado::odbc {
+
+void WriteDialect::ApplyTo(WriteTarget& target) const {
     target.CompareDateTimes = compareDateTimes;
     target.LockRows = lockRows;
     target.RowCountMatches = rowCountMatches;
@@ -24,9 +26,9 @@ WriteDialect DialectOf(const std::u16string& dbms) {
     // MariaDB counts the rows an UPDATE changed, not those it found.
     d.rowCountMatches = !mariadb;
     // MariaDB has INSERT ... RETURNING since 10.5.
-    d.readInserted = postgres || mariadb ? TWriteTarget::InsertReadBack::Returning
-                     : sqlite            ? TWriteTarget::InsertReadBack::RowId
-                                         : TWriteTarget::InsertReadBack::None;
+    d.readInserted = postgres || mariadb ? WriteTarget::InsertReadBack::Returning
+                     : sqlite            ? WriteTarget::InsertReadBack::RowId
+                                         : WriteTarget::InsertReadBack::None;
     // The session's own: IDENTITY_VAL_LOCAL and LAST_INSERT_ID see no other client's insert.
     if (named(u"DB2"))
         d.generatedKeyQuery = u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1";
@@ -35,4 +37,4 @@ WriteDialect DialectOf(const std::u16string& dbms) {
     return d;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -4,7 +4,7 @@
 
 #include "ado/dataset/StatementBuilder.h"
 
-namespace ado {
+namespace ado::odbc {
 
 // How a DBMS differs where a row is written: which values find it, whether it is locked, what
 // its row counts count, how an inserted row is read back and how the transaction begins.
@@ -12,15 +12,15 @@ struct WriteDialect {
     bool compareDateTimes = true;  // dates and times find the row by "= ?"
     bool lockRows = true;          // the row is read again FOR UPDATE
     bool rowCountMatches = true;   // an UPDATE counts the rows found
-    TWriteTarget::InsertReadBack readInserted = TWriteTarget::InsertReadBack::None;
+    ado::dataset::WriteTarget::InsertReadBack readInserted = ado::dataset::WriteTarget::InsertReadBack::None;
     bool beginImmediate = false;       // transactions begun by BEGIN IMMEDIATE (SQLite)
     std::u16string generatedKeyQuery;  // the session's last generated key; empty where none
 
     // Builds the statements of target in this dialect.
-    void ApplyTo(TWriteTarget& target) const;
+    void ApplyTo(ado::dataset::WriteTarget& target) const;
 };
 
 // The dialect of a DBMS by its name (SQL_DBMS_NAME); the standard one for a name not known.
 WriteDialect DialectOf(const std::u16string& dbms);
 
-}  // namespace ado
+}  // namespace ado::odbc

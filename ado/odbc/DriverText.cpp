@@ -5,7 +5,7 @@
 
 #include "ado/dataset/Decimal.h"
 
-namespace ado {
+namespace ado::odbc {
 
 TBcd ParseDecimalText(const char* s, size_t n) {
     // The driver's own text, kept where the fixed point cannot stand for the value.
@@ -177,4 +177,4 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
     }
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

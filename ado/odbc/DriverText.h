@@ -9,7 +9,7 @@
 #include "ado/dataset/FieldDef.h"
 #include "ado/dataset/Value.h"
 
-namespace ado {
+namespace ado::odbc {
 
 // Decimal text ("-12.50", "1.5E+3") as fixed point with four decimals, rounded half away from
 // zero; overflow when it does not fit or is no number ("NaN").
@@ -19,4 +19,4 @@ TBcd ParseDecimalText(const char* text, size_t length);
 // plain numbers). Text that is not exactly a value of the kind comes back as text.
 TValue ParseDriverText(TFieldType kind, std::u16string_view text);
 
-}  // namespace ado
+}  // namespace ado::odbc

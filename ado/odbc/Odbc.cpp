@@ -5,7 +5,7 @@
 #include "text/Ascii.h"
 #include "text/Cp950.h"
 
-namespace ado {
+namespace ado::odbc {
 
 std::string Scrub(std::string text, const Secrets& secrets) {
     for (const std::string& secret : secrets) {
@@ -112,7 +112,7 @@ OdbcStatement::OdbcStatement(const OdbcConnection& connection)
       narrowText_(connection.NarrowText()) {}
 
 SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql) {
-    if (!stmt.NarrowText()) return SQLExecDirectW(stmt.Get(), W(sql), SQL_NTS);
+    if (!stmt.NarrowText()) return SQLExecDirectW(stmt.Get(), WideArg(sql), SQL_NTS);
     std::string utf8 = text::Utf16ToUtf8(sql);
     return SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
 }
@@ -169,4 +169,4 @@ std::u16string OdbcConnection::IdentifierQuote() const {
     return q;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -16,11 +16,11 @@
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use 16-bit SQLWCHAR");
 
-namespace ado {
+namespace ado::odbc {
 
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-inline SQLWCHAR* W(const std::u16string& s) {
+inline SQLWCHAR* WideArg(const std::u16string& s) {
     return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(s.c_str()));
 }
 
@@ -130,4 +130,4 @@ class OdbcConnection {
     mutable int narrowText_ = -1;  // unknown until asked
 };
 
-}  // namespace ado
+}  // namespace ado::odbc

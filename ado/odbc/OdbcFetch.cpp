@@ -6,7 +6,9 @@
 #include "ado/odbc/TimedCall.h"
 #include "ado/odbc/ValueCodec.h"
 
-namespace ado {
+using namespace ado::dataset;
+
+namespace ado::odbc {
 
 namespace {
 
@@ -169,8 +171,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
 
     std::vector<TFieldType> kinds;
     for (const auto& d : result.defs) kinds.push_back(d.DataType);
-    result.snapshot = std::make_unique<TSnapshot>(kinds);
-    TSnapshot& snap = *result.snapshot;
+    result.snapshot = std::make_unique<Snapshot>(kinds);
+    Snapshot& snap = *result.snapshot;
 
     // Rowset: as many rows as fit the buffer budget. Without SQLGetData on a block cursor a
     // truncated cell can only be re-read one row at a time, so such drivers fetch row by row
@@ -287,4 +289,4 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     return result;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -15,11 +15,11 @@
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/ResultColumns.h"
 
-namespace ado {
+namespace ado::odbc {
 
 struct FetchedResult {
     std::vector<TFieldDef> defs;
-    std::unique_ptr<TSnapshot> snapshot;
+    std::unique_ptr<ado::dataset::Snapshot> snapshot;
 };
 
 // Binds a statement's parameters before it runs; the bound buffers must outlive the fetch.
@@ -32,4 +32,4 @@ using StatementBinder = std::function<void(const OdbcStatement&)>;
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
                               int timeoutSeconds, const StatementBinder& bind = {});
 
-}  // namespace ado
+}  // namespace ado::odbc

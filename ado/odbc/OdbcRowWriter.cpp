@@ -10,11 +10,13 @@
 #include "ado/odbc/WriteTarget.h"
 #include "ado/odbc/WriteTransaction.h"
 
-using ado::OdbcConnection;
-using ado::OdbcStatement;
-using ado::ParamBuffer;
-using ado::Succeeded;
-using ado::WriteTransaction;
+using namespace ado::dataset;
+
+using ado::odbc::OdbcConnection;
+using ado::odbc::OdbcStatement;
+using ado::odbc::ParamBuffer;
+using ado::odbc::Succeeded;
+using ado::odbc::WriteTransaction;
 
 const char* const kRowNotLocatedMessage =
     "Row cannot be located for updating. Some values may have been changed since it was last "
@@ -31,46 +33,46 @@ void SetTimeout(const OdbcStatement& stmt, int seconds) {
 
 // Runs s with its parameters bound; throws the driver's diagnostics on failure. buffers must
 // live as long as the statement is used.
-void Execute(const OdbcStatement& stmt, const TSqlStatement& s,
+void Execute(const OdbcStatement& stmt, const SqlStatement& s,
              const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
-        ado::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
+        ado::odbc::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
                        fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
                        buffers[i]);
-    const SQLRETURN rc = ado::ExecDirect(stmt, s.Sql);
+    const SQLRETURN rc = ado::odbc::ExecDirect(stmt, s.Sql);
     if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
 }
 
 }  // namespace
 
-TOdbcRowWriter::TOdbcRowWriter(const OdbcConnection& connection, TWriteTarget target,
+OdbcRowWriter::OdbcRowWriter(const OdbcConnection& connection, WriteTarget target,
                                int timeoutSeconds)
     : connection_(connection), target_(std::move(target)), timeoutSeconds_(timeoutSeconds) {}
 
-std::unique_ptr<TOdbcRowWriter> TOdbcRowWriter::Create(const OdbcConnection& connection,
+std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& connection,
                                                        std::vector<TFieldDef>& fields,
                                                        int timeoutSeconds,
                                                        const std::u16string& sql) {
-    std::optional<TWriteTarget> target = ado::FindWriteTarget(connection, fields, sql);
+    std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
     if (!target) return nullptr;
     std::u16string dbms;
     try {
         dbms = connection.InfoString(SQL_DBMS_NAME);
     } catch (const EDatabaseError&) {
     }
-    ado::WriteDialect dialect = ado::DialectOf(dbms);
+    ado::odbc::WriteDialect dialect = ado::odbc::DialectOf(dbms);
     dialect.ApplyTo(*target);
 
     for (auto& f : fields)
         if (!BelongsTo(f, *target)) f.ReadOnly = true;
-    auto writer = std::unique_ptr<TOdbcRowWriter>(
-        new TOdbcRowWriter(connection, std::move(*target), timeoutSeconds));
+    auto writer = std::unique_ptr<OdbcRowWriter>(
+        new OdbcRowWriter(connection, std::move(*target), timeoutSeconds));
     writer->dialect_ = std::move(dialect);
     return writer;
 }
 
-SQLLEN TOdbcRowWriter::ExecuteWrite(const TSqlStatement& s, const std::vector<TFieldDef>& fields) {
+SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     OdbcStatement stmt = connection_.NewStatement();
     SetTimeout(stmt, timeoutSeconds_);
@@ -81,19 +83,19 @@ SQLLEN TOdbcRowWriter::ExecuteWrite(const TSqlStatement& s, const std::vector<TF
     return rows;
 }
 
-ado::FetchedResult TOdbcRowWriter::Fetch(const TSqlStatement& s,
+ado::odbc::FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s,
                                          const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     std::vector<ParamBuffer> buffers(s.Params.size());
-    return ado::ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
+    return ado::odbc::ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
         for (size_t i = 0; i < s.Params.size(); ++i)
-            ado::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
+            ado::odbc::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
                            fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
                            buffers[i]);
     });
 }
 
-bool TOdbcRowWriter::RowOf(const ado::FetchedResult& result, int row,
+bool OdbcRowWriter::RowOf(const ado::odbc::FetchedResult& result, int row,
                            const std::vector<TFieldDef>& fields,
                            std::vector<TValue>* values) const {
     int col = 0;
@@ -119,10 +121,10 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 }  // namespace
 
-void TOdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
+void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                     const std::vector<TValue>& original,
                                     const std::vector<bool>& compare) {
-    const ado::FetchedResult found =
+    const ado::odbc::FetchedResult found =
         Fetch(BuildLocateStatement(target_, fields, original, true), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
@@ -137,7 +139,7 @@ void TOdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
 
 // Whether a row count of 0 is the driver's count of changed rows for a row found: only where
 // the driver counts so and every value set is the one the row holds (as read and compared).
-bool TOdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
+bool OdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
                                     const std::vector<TValue>& original,
                                     const std::vector<TValue>& values,
                                     const std::vector<bool>& changed) const {
@@ -148,11 +150,11 @@ bool TOdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
     return true;
 }
 
-std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
+std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
                                            const std::vector<TValue>& original,
                                            const std::vector<TValue>& values,
                                            const std::vector<bool>& changed) {
-    const TSqlStatement s = BuildUpdateStatement(target_, fields, original, values, changed);
+    const SqlStatement s = BuildUpdateStatement(target_, fields, original, values, changed);
     if (s.Sql.empty()) return values;
     // Keyed, the changed columns must still hold what was read; keyless, every column, since
     // they are all that tell this row from another.
@@ -174,10 +176,10 @@ std::vector<TValue> TOdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
     return ReadBack(fields, values);
 }
 
-TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
+StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
                                   const std::vector<TValue>& values,
                                   const std::vector<bool>& changed) {
-    const TSqlStatement s = BuildInsertStatement(target_, fields, values, changed);
+    const SqlStatement s = BuildInsertStatement(target_, fields, values, changed);
     // Columns left out of the insert hold what the database gave them: not known until read.
     std::vector<TValue> row = values;
     bool leftOut = false;
@@ -189,9 +191,9 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             leftOut = true;
         }
     }
-    if (target_.ReadInserted == TWriteTarget::InsertReadBack::Returning) {
+    if (target_.ReadInserted == WriteTarget::InsertReadBack::Returning) {
         WriteTransaction tx(connection_, dialect_.beginImmediate);
-        const ado::FetchedResult stored = Fetch(s, fields);
+        const ado::odbc::FetchedResult stored = Fetch(s, fields);
         if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
         const bool known = RowOf(stored, 0, fields, &row);
         tx.Commit();
@@ -204,9 +206,9 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     }
     // After the commit: a failing look-up inside the transaction could make the commit a
     // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
-    if (target_.ReadInserted == TWriteTarget::InsertReadBack::RowId) {
+    if (target_.ReadInserted == WriteTarget::InsertReadBack::RowId) {
         try {
-            const ado::FetchedResult stored =
+            const ado::odbc::FetchedResult stored =
                 Fetch(BuildSelectInsertedStatement(target_, fields), fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
@@ -218,10 +220,10 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         const auto k = static_cast<size_t>(target_.KeyFields[0]);
         if (IsNullValue(row[k]) && fields[k].AutoIncrement) GeneratedKey(&row[k]);
     }
-    const TSqlStatement byKey = BuildSelectRowStatement(target_, fields, row);
+    const SqlStatement byKey = BuildSelectRowStatement(target_, fields, row);
     if (!byKey.Sql.empty()) {
         try {
-            const ado::FetchedResult stored = Fetch(byKey, fields);
+            const ado::odbc::FetchedResult stored = Fetch(byKey, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -230,9 +232,9 @@ TStoredRow TOdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     return {row, !leftOut};
 }
 
-void TOdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
+void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                             const std::vector<TValue>& original) {
-    const TSqlStatement s = BuildDeleteStatement(target_, fields, original);
+    const SqlStatement s = BuildDeleteStatement(target_, fields, original);
     WriteTransaction tx(connection_, dialect_.beginImmediate);
     // A row changed meanwhile in any column is not deleted.
     CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
@@ -240,15 +242,15 @@ void TOdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
     tx.Commit();
 }
 
-bool TOdbcRowWriter::GeneratedKey(TValue* value) {
+bool OdbcRowWriter::GeneratedKey(TValue* value) {
     if (dialect_.generatedKeyQuery.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
-        const TSqlStatement s{dialect_.generatedKeyQuery, {}};
+        const SqlStatement s{dialect_.generatedKeyQuery, {}};
         std::vector<ParamBuffer> buffers;
         Execute(stmt, s, {}, buffers);
         if (!Succeeded(SQLFetch(stmt.Get()))) return false;
-        TValue v = ado::GetValue(stmt, 1, ftLargeint);
+        TValue v = ado::odbc::GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
         *value = v;
         return true;
@@ -257,13 +259,13 @@ bool TOdbcRowWriter::GeneratedKey(TValue* value) {
     }
 }
 
-std::vector<TValue> TOdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields,
+std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields,
                                              std::vector<TValue> values) {
     // Only by the key: without one, another row might answer for this one.
-    const TSqlStatement s = BuildSelectRowStatement(target_, fields, values);
+    const SqlStatement s = BuildSelectRowStatement(target_, fields, values);
     if (s.Sql.empty()) return values;
     try {
-        const ado::FetchedResult stored = Fetch(s, fields);
+        const ado::odbc::FetchedResult stored = Fetch(s, fields);
         std::vector<TValue> row = values;
         if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row)) return row;
     } catch (const EDatabaseError&) {

@@ -10,7 +10,7 @@
 #include "ado/odbc/Dialect.h"
 #include "ado/odbc/OdbcFetch.h"
 
-namespace ado {
+namespace ado::odbc {
 class OdbcConnection;
 }
 
@@ -18,13 +18,13 @@ class OdbcConnection;
 // write runs in its own transaction: the row is read again first (locked where the database
 // can) through the fetch that filled the result, must be exactly one and still hold the values
 // read; the write is committed only when it touched exactly that row.
-class TOdbcRowWriter : public TRowWriter {
+class OdbcRowWriter : public ado::dataset::RowWriter {
   public:
     // The writer for a result of sql with these fields, or null when the result cannot be
     // changed (no base table, columns of several tables, or a column that may not be the table
     // column of its name). Fields that are not columns of the base table are marked read-only.
     // Reads the primary key from the driver's catalog.
-    static std::unique_ptr<TOdbcRowWriter> Create(const ado::OdbcConnection& connection,
+    static std::unique_ptr<OdbcRowWriter> Create(const ado::odbc::OdbcConnection& connection,
                                                   std::vector<TFieldDef>& fields,
                                                   int timeoutSeconds, const std::u16string& sql);
 
@@ -32,7 +32,7 @@ class TOdbcRowWriter : public TRowWriter {
                                const std::vector<TValue>& original,
                                const std::vector<TValue>& values,
                                const std::vector<bool>& changed) override;
-    TStoredRow Insert(const std::vector<TFieldDef>& fields, const std::vector<TValue>& values,
+    ado::dataset::StoredRow Insert(const std::vector<TFieldDef>& fields, const std::vector<TValue>& values,
                       const std::vector<bool>& changed) override;
     void Delete(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original) override;
 
@@ -41,14 +41,14 @@ class TOdbcRowWriter : public TRowWriter {
     void SetTrace(std::function<void(const std::u16string&)> trace) { trace_ = std::move(trace); }
 
   private:
-    TOdbcRowWriter(const ado::OdbcConnection& connection, TWriteTarget target, int timeoutSeconds);
+    OdbcRowWriter(const ado::odbc::OdbcConnection& connection, ado::dataset::WriteTarget target, int timeoutSeconds);
     // Runs a write inside the current transaction; returns the driver's row count.
-    SQLLEN ExecuteWrite(const TSqlStatement& s, const std::vector<TFieldDef>& fields);
+    SQLLEN ExecuteWrite(const ado::dataset::SqlStatement& s, const std::vector<TFieldDef>& fields);
     // Runs a statement that returns rows, through the fetch that fills a query's result.
-    ado::FetchedResult Fetch(const TSqlStatement& s, const std::vector<TFieldDef>& fields);
+    ado::odbc::FetchedResult Fetch(const ado::dataset::SqlStatement& s, const std::vector<TFieldDef>& fields);
     // The table's columns of a fetched row into their fields of values; false where the result
     // does not have them as the fields do.
-    bool RowOf(const ado::FetchedResult& result, int row, const std::vector<TFieldDef>& fields,
+    bool RowOf(const ado::odbc::FetchedResult& result, int row, const std::vector<TFieldDef>& fields,
                std::vector<TValue>* values) const;
     // Reads the row of original again, locked where the database can; fails with
     // kRowNotLocatedMessage unless exactly one row is found and it holds original in every
@@ -62,10 +62,10 @@ class TOdbcRowWriter : public TRowWriter {
     bool SetsHeldValues(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
                         const std::vector<TValue>& values, const std::vector<bool>& changed) const;
 
-    const ado::OdbcConnection& connection_;
-    TWriteTarget target_;
+    const ado::odbc::OdbcConnection& connection_;
+    ado::dataset::WriteTarget target_;
     int timeoutSeconds_;
-    ado::WriteDialect dialect_;
+    ado::odbc::WriteDialect dialect_;
     std::function<void(const std::u16string&)> trace_;
 };
 

@@ -5,7 +5,9 @@
 
 #include "text/Cp950.h"
 
-namespace ado {
+using namespace ado::dataset;
+
+namespace ado::odbc {
 
 namespace {
 
@@ -159,4 +161,4 @@ bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col, const std::u1
     return true;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -9,7 +9,7 @@
 #include "ado/dataset/FieldDef.h"
 #include "ado/odbc/Odbc.h"
 
-namespace ado {
+namespace ado::odbc {
 
 // The field kind of an ODBC SQL type; ftUnknown where none fits (such columns get no field).
 TFieldType FieldKindOf(SQLSMALLINT sqlType, bool isUnsigned);
@@ -30,4 +30,4 @@ std::u16string DriverName(std::u16string name);
 bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col, const std::u16string& dbms,
                       const std::vector<TFieldDef>& taken, TFieldDef* def, bool* isUnsigned);
 
-}  // namespace ado
+}  // namespace ado::odbc

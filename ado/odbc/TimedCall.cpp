@@ -9,7 +9,7 @@
 
 #include "ado/dataset/DatabaseError.h"
 
-namespace ado {
+namespace ado::odbc {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool CallAbandoningAt(Deadline deadline, std::function<void()> call,
 
 int AbandonedCallsRunning() { return abandonedCalls.load(); }
 
-}  // namespace ado
+}  // namespace ado::odbc

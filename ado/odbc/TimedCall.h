@@ -8,7 +8,7 @@
 #include <chrono>
 #include <functional>
 
-namespace ado {
+namespace ado::odbc {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -33,4 +33,4 @@ bool CallAbandoningAt(Deadline deadline, std::function<void()> call,
 // Abandoned calls that have not returned yet.
 int AbandonedCallsRunning();
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -7,7 +7,9 @@
 #include "ado/dataset/Decimal.h"
 #include "ado/odbc/DriverText.h"
 
-namespace ado {
+using namespace ado::dataset;
+
+namespace ado::odbc {
 
 namespace {
 
@@ -83,7 +85,7 @@ void DecodeCell(TFieldType kind, const char* cell, size_t length, Put&& put) {
 
 // Decoded values into a snapshot column, each by the append of its kind.
 struct SnapshotPut {
-    TSnapshot& snap;
+    Snapshot& snap;
     int col;
     void operator()(int64_t v) const { snap.AppendInt(col, v); }
     void operator()(double v) const { snap.AppendFloat(col, v); }
@@ -273,7 +275,7 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
                "SQLBindParameter");
 }
 
-void AppendCell(TSnapshot& snap, int col, TFieldType kind, const char* cell, size_t length) {
+void AppendCell(Snapshot& snap, int col, TFieldType kind, const char* cell, size_t length) {
     DecodeCell(kind, cell, length, SnapshotPut{snap, col});
 }
 
@@ -339,4 +341,4 @@ TValue GetValue(const OdbcStatement& stmt, SQLUSMALLINT col, TFieldType kind) {
     return value;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

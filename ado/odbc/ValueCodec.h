@@ -12,7 +12,7 @@
 #include "ado/dataset/Value.h"
 #include "ado/odbc/Odbc.h"
 
-namespace ado {
+namespace ado::odbc {
 
 // Cells wider than this are bound at this size and read whole with SQLGetData when longer.
 constexpr size_t kMaxBoundChars = 1024;
@@ -45,7 +45,7 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
 
 // Appends the value in a cell of the C type of kind, length bytes as the driver reported them
 // (neither null nor truncated), to column col of snap.
-void AppendCell(TSnapshot& snap, int col, TFieldType kind, const char* cell, size_t length);
+void AppendCell(ado::dataset::Snapshot& snap, int col, TFieldType kind, const char* cell, size_t length);
 
 // Reads the whole value of column of the current row with SQLGetData, in pieces; *isNull tells
 // a null. Unit is char16_t for SQL_C_WCHAR, char for SQL_C_CHAR and SQL_C_BINARY.
@@ -56,4 +56,4 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
 // Reads column col of the current row with SQLGetData as a value of kind; text and bytes whole.
 TValue GetValue(const OdbcStatement& stmt, SQLUSMALLINT col, TFieldType kind);
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -6,15 +6,17 @@
 #include "ado/odbc/ResultColumns.h"
 #include "ado/odbc/ValueCodec.h"
 
-namespace ado {
+using namespace ado::dataset;
 
-std::optional<TWriteTarget> FindWriteTarget(const OdbcConnection& connection,
+namespace ado::odbc {
+
+std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                             const std::vector<TFieldDef>& fields,
                                             const std::u16string& sql) {
     // A column under another column's name (an alias in a subquery, which some drivers report
     // as the base column) would take a change meant for the column it shows.
     if (!SelectsWholeRows(sql)) return std::nullopt;
-    TWriteTarget target;
+    WriteTarget target;
     bool found = false;
     for (const auto& f : fields) {
         if (f.BaseTable.empty() || f.BaseColumn.empty()) continue;
@@ -55,9 +57,9 @@ std::optional<TWriteTarget> FindWriteTarget(const OdbcConnection& connection,
         OdbcStatement stmt = connection.NewStatement();
         std::u16string catalog = target.Catalog, schema = target.Schema, table = target.Table;
         stmt.Check(
-            SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : W(catalog),
-                            catalog.empty() ? 0 : SQL_NTS, schema.empty() ? nullptr : W(schema),
-                            schema.empty() ? 0 : SQL_NTS, W(table), SQL_NTS),
+            SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : WideArg(catalog),
+                            catalog.empty() ? 0 : SQL_NTS, schema.empty() ? nullptr : WideArg(schema),
+                            schema.empty() ? 0 : SQL_NTS, WideArg(table), SQL_NTS),
             "SQLPrimaryKeys");
         std::map<int, std::u16string> columns;
         while (true) {
@@ -91,4 +93,4 @@ std::optional<TWriteTarget> FindWriteTarget(const OdbcConnection& connection,
     return target;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -8,14 +8,14 @@
 #include "ado/dataset/StatementBuilder.h"
 #include "ado/odbc/Odbc.h"
 
-namespace ado {
+namespace ado::odbc {
 
 // The one base table whose rows a result of sql with these fields shows, with its quote, the
 // name it is written under and its primary key from the driver's catalog (empty where unknown
 // or not all in the result); none when the result cannot be changed: no base table, columns of
 // several tables, a column shown twice, or a column that may not be the table column of its name.
-std::optional<TWriteTarget> FindWriteTarget(const OdbcConnection& connection,
+std::optional<ado::dataset::WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                             const std::vector<TFieldDef>& fields,
                                             const std::u16string& sql);
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -1,6 +1,6 @@
 #include "ado/odbc/WriteTransaction.h"
 
-namespace ado {
+namespace ado::odbc {
 
 namespace {
 
@@ -49,4 +49,4 @@ void WriteTransaction::Commit() {
     done_ = true;
 }
 
-}  // namespace ado
+}  // namespace ado::odbc

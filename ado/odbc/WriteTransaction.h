@@ -2,7 +2,7 @@
 
 #include "ado/odbc/Odbc.h"
 
-namespace ado {
+namespace ado::odbc {
 
 // One write's transaction, rolled back unless committed. Normally autocommit is turned off for it
 // and back on afterwards. With immediate (SQLite) the transaction is begun by BEGIN IMMEDIATE
@@ -23,4 +23,4 @@ class WriteTransaction {
     bool done_ = false;
 };
 
-}  // namespace ado
+}  // namespace ado::odbc

@@ -14,10 +14,14 @@
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 
+using namespace profiles;
+
+using namespace ado::dataset;
+
 namespace {
 
-using ado::ConnectionProperties;
-using ado::ParseConnectionString;
+using ado::odbc::ConnectionProperties;
+using ado::odbc::ParseConnectionString;
 
 TEST(ConnectionStringParser, ReadsKeysAndValuesAsOleDbDefinesThem) {
     struct Case {
@@ -63,14 +67,14 @@ TEST(ConnectionStringParser, RejectsMalformedStringsWithoutQuotingThem) {
 }
 
 TEST(OdbcConnectionString, ValuesAreBracedSoTheyCannotAddKeywords) {
-    EXPECT_EQ(ado::BracedOdbcValue(u"plain"), u"{plain}");
-    EXPECT_EQ(ado::BracedOdbcValue(u"a}b"), u"{a}}b}");
-    EXPECT_EQ(ado::BracedOdbcValue(u"x};UID=admin;{"), u"{x}};UID=admin;{}");
-    EXPECT_EQ(ado::BracedOdbcValue(u""), u"{}");
-    EXPECT_EQ(ado::OdbcValueText(u"AS400"), u"AS400");
-    EXPECT_EQ(ado::OdbcValueText(u"\u4E2D\u6587"), u"\u4E2D\u6587");
+    EXPECT_EQ(ado::odbc::BracedOdbcValue(u"plain"), u"{plain}");
+    EXPECT_EQ(ado::odbc::BracedOdbcValue(u"a}b"), u"{a}}b}");
+    EXPECT_EQ(ado::odbc::BracedOdbcValue(u"x};UID=admin;{"), u"{x}};UID=admin;{}");
+    EXPECT_EQ(ado::odbc::BracedOdbcValue(u""), u"{}");
+    EXPECT_EQ(ado::odbc::OdbcValueText(u"AS400"), u"AS400");
+    EXPECT_EQ(ado::odbc::OdbcValueText(u"\u4E2D\u6587"), u"\u4E2D\u6587");
     for (const std::u16string v : {u"a;UID=x", u"{a", u"a}", u" a", u"a\t"})
-        EXPECT_EQ(ado::OdbcValueText(v), ado::BracedOdbcValue(v)) << text::Utf16ToUtf8(v);
+        EXPECT_EQ(ado::odbc::OdbcValueText(v), ado::odbc::BracedOdbcValue(v)) << text::Utf16ToUtf8(v);
 }
 
 TEST(OdbcConnectionString, TemplatesFillSlotsAndDropEmptyCredentials) {
@@ -91,13 +95,13 @@ TEST(OdbcConnectionString, TemplatesFillSlotsAndDropEmptyCredentials) {
          u"DSN=%USER%;UID=%PASSWORD%;PWD={p}"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ado::ExpandOdbcTemplate(c.templ, c.dataSource, c.user, c.password), c.expected)
+        EXPECT_EQ(ado::odbc::ExpandOdbcTemplate(c.templ, c.dataSource, c.user, c.password), c.expected)
             << text::Utf16ToUtf8(c.templ);
 }
 
 TEST(Providers, BuiltInTableRegistrationsAndUnknownNames) {
     const std::map<std::u16string, std::u16string> none;
-    auto odbc = ado::ResolveConnection(
+    auto odbc = ado::odbc::ResolveConnection(
         u"Provider=MSDASQL.1;Persist Security Info=True;Data Source=AS400;User ID=u;"
         u"Password=pw;Initial Catalog=LIB",
         u"IBMDA400.DataSource.1", none);
@@ -105,20 +109,20 @@ TEST(Providers, BuiltInTableRegistrationsAndUnknownNames) {
     EXPECT_EQ(odbc.initialCatalog, u"LIB");
     EXPECT_NE(std::find(odbc.secrets.begin(), odbc.secrets.end(), "pw"), odbc.secrets.end());
 
-    auto host = ado::ResolveConnection(
+    auto host = ado::odbc::ResolveConnection(
         u"provider=ibmda400.datasource.1;Data Source=as400.example;User ID=u;Password=p",
         u"MSDASQL.1", none);
     EXPECT_EQ(host.connectionString,
               u"DRIVER={IBM i Access ODBC Driver};SYSTEM=as400.example;UID=u;PWD={p};NAM=0");
 
     // Without a Provider key the component's Provider decides.
-    auto byDefault = ado::ResolveConnection(u"Data Source=h", u"IBMDA400.DataSource.1", none);
+    auto byDefault = ado::odbc::ResolveConnection(u"Data Source=h", u"IBMDA400.DataSource.1", none);
     EXPECT_EQ(byDefault.connectionString.rfind(u"DRIVER={IBM i Access ODBC Driver}", 0), 0u);
 
-    const std::map<std::u16string, std::u16string> registered = ado::ParseProviderFile(
+    const std::map<std::u16string, std::u16string> registered = ado::odbc::ParseProviderFile(
         "; site settings\n[IBMDA400.DataSource.1]\n"
         "Template = DRIVER={Other};SERVER=%HOST%;UID=%USER%;PWD=%PASSWORD%\n");
-    auto overridden = ado::ResolveConnection(
+    auto overridden = ado::odbc::ResolveConnection(
         u"Provider=IBMDA400.DataSource.1;Data Source=h;User ID=u;Password=p", u"", registered);
     EXPECT_EQ(overridden.connectionString, u"DRIVER={Other};SERVER=h;UID=u;PWD={p}");
 
@@ -126,7 +130,7 @@ TEST(Providers, BuiltInTableRegistrationsAndUnknownNames) {
          {u"Provider=SQLOLEDB.1;Data Source=x", u"Provider=;Data Source=x",
           u"Provider=MSDASQL;Data Source=x"}) {
         try {
-            ado::ResolveConnection(input, u"MSDASQL.1", none);
+            ado::odbc::ResolveConnection(input, u"MSDASQL.1", none);
             ADD_FAILURE() << text::Utf16ToUtf8(input);
         } catch (const EDatabaseError& e) {
             EXPECT_STREQ(e.what(), "Provider cannot be found. It may not be properly installed.");
@@ -135,8 +139,8 @@ TEST(Providers, BuiltInTableRegistrationsAndUnknownNames) {
 }
 
 TEST(Diagnostics, ScrubRemovesEveryOccurrenceOfASecret) {
-    EXPECT_EQ(ado::Scrub("pw=s3cr3t; again s3cr3t", {"s3cr3t"}), "pw=***; again ***");
-    EXPECT_EQ(ado::Scrub("nothing", {"", "zz"}), "nothing");
+    EXPECT_EQ(ado::odbc::Scrub("pw=s3cr3t; again s3cr3t", {"s3cr3t"}), "pw=***; again ***");
+    EXPECT_EQ(ado::odbc::Scrub("nothing", {"", "zz"}), "nothing");
 }
 
 TEST(ParamCheckScan, ColonsQuotesAndDoubleByteCharacters) {
@@ -171,7 +175,7 @@ TEST(ParamCheckScan, ColonsQuotesAndDoubleByteCharacters) {
     };
     for (const auto& c : cases) {
         int n = -1;
-        EXPECT_EQ(ParseSqlParameters(c.in, &n), c.out) << c.in;
+        EXPECT_EQ(ado::ParseSqlParameters(c.in, &n), c.out) << c.in;
         EXPECT_EQ(n, c.params) << c.in;
     }
 }
@@ -217,7 +221,7 @@ TEST(Decimals, FixedPointWithFourDecimals) {
         {"-Infinity", {0, true, "-Infinity"}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ado::ParseDecimalText(c.text, std::strlen(c.text)), c.value) << c.text;
+        EXPECT_EQ(ado::odbc::ParseDecimalText(c.text, std::strlen(c.text)), c.value) << c.text;
 }
 
 // What a driver gives as text becomes a value of the kind only where it is exactly one; anything
@@ -255,23 +259,23 @@ TEST(DriverText, ExactlyAValueOfTheKindOrKeptAsText) {
     };
     for (const auto& c : cases) {
         const TValue expected = IsNullValue(c.value) ? TValue{std::u16string(c.text)} : c.value;
-        EXPECT_EQ(ado::ParseDriverText(c.kind, c.text), expected) << text::Utf16ToUtf8(c.text);
+        EXPECT_EQ(ado::odbc::ParseDriverText(c.kind, c.text), expected) << text::Utf16ToUtf8(c.text);
     }
 }
 
 // Names as drivers report them: NULs counted into the length, UTF-8 widened byte by byte.
 TEST(FieldNames, AsTheDriverReportsThem) {
-    EXPECT_EQ(ado::DriverName(std::u16string(u"\u540D\u7A31\0\0\0\0", 6)), u"\u540D\u7A31");
-    EXPECT_EQ(ado::DriverName(u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1"), u"\u540D\u7A31");
-    EXPECT_EQ(ado::DriverName(u"caf\u00E9"), u"caf\u00E9");  // no UTF-8: Latin-1 as it is
-    EXPECT_EQ(ado::DriverName(u"plain"), u"plain");
+    EXPECT_EQ(ado::odbc::DriverName(std::u16string(u"\u540D\u7A31\0\0\0\0", 6)), u"\u540D\u7A31");
+    EXPECT_EQ(ado::odbc::DriverName(u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1"), u"\u540D\u7A31");
+    EXPECT_EQ(ado::odbc::DriverName(u"caf\u00E9"), u"caf\u00E9");  // no UTF-8: Latin-1 as it is
+    EXPECT_EQ(ado::odbc::DriverName(u"plain"), u"plain");
 }
 
 TEST(FieldNames, UnnamedAndRepeatedColumns) {
     std::vector<TFieldDef> taken;
     auto add = [&](const std::u16string& name, int ordinal) {
         TFieldDef d;
-        d.Name = ado::UniqueFieldName(name, ordinal, taken);
+        d.Name = ado::odbc::UniqueFieldName(name, ordinal, taken);
         taken.push_back(d);
         return d.Name;
     };
@@ -314,7 +318,7 @@ TEST(FieldKinds, OdbcTypesMapToKindsOrToNone) {
         {SQL_INTERVAL_DAY, false, ftUnknown},
         {SQL_UNKNOWN_TYPE, false, ftUnknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(ado::FieldKindOf(c.type, c.isUnsigned), c.kind) << c.type;
+    for (const auto& c : cases) EXPECT_EQ(ado::odbc::FieldKindOf(c.type, c.isUnsigned), c.kind) << c.type;
 }
 
 }  // namespace
@@ -326,7 +330,7 @@ struct RoadCase {
     const char* name;
     bool host;  // the host test's profile, else the ODBC one
     std::u16string dataSource, user, password;
-    ado::OdbcAttributes read;  // empty: refused before any driver is asked
+    ado::odbc::OdbcAttributes read;  // empty: refused before any driver is asked
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
@@ -341,12 +345,12 @@ TEST_P(FieldsToDriverManager, ReadsTheValuesAsTypedOrRefuses) {
                                                    : ComposeOdbcConnectionText(ds, user, pw, ""));
     const std::map<std::u16string, std::u16string> none;
     if (c.read.empty()) {
-        EXPECT_THROW(ado::ResolveConnection(oledb, u"MSDASQL.1", none), EDatabaseError);
+        EXPECT_THROW(ado::odbc::ResolveConnection(oledb, u"MSDASQL.1", none), EDatabaseError);
         return;
     }
-    const ado::OdbcConnectRequest request = ado::ResolveConnection(oledb, u"MSDASQL.1", none);
+    const ado::odbc::OdbcConnectRequest request = ado::odbc::ResolveConnection(oledb, u"MSDASQL.1", none);
     EXPECT_EQ(request.attributes, c.read);
-    EXPECT_EQ(ado::DriverManagerAttributes(text::Utf16ToUtf8(request.connectionString)), c.read);
+    EXPECT_EQ(ado::odbc::DriverManagerAttributes(text::Utf16ToUtf8(request.connectionString)), c.read);
 }
 
 const std::string kHostDriver = "IBM i Access ODBC Driver";
@@ -417,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DriverManagerAttributes, ReadsAsUnixOdbcDoes) {
     struct Case {
         std::string text;
-        ado::OdbcAttributes read;
+        ado::odbc::OdbcAttributes read;
     };
     const std::vector<Case> cases = {
         {"DSN=a;UID=u", {{"DSN", "a"}, {"UID", "u"}}},
@@ -432,7 +436,7 @@ TEST(DriverManagerAttributes, ReadsAsUnixOdbcDoes) {
         {std::string("A=1\0;B=2", 8), {{"A", "1"}}},
         {"A =1", {{"A ", "1"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ado::DriverManagerAttributes(c.text), c.read) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(ado::odbc::DriverManagerAttributes(c.text), c.read) << c.text;
 }
 
 }  // namespace

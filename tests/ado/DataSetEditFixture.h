@@ -39,7 +39,7 @@ class StampingWriter : public RecordingWriter {
     }
     std::vector<TValue> Inserted(std::vector<TValue> row) override {
         row = Stored(std::move(row));
-        if (IsNullValue(row[0])) row[0] = int64_t{99};  // auto-increment
+        if (ado::dataset::IsNullValue(row[0])) row[0] = int64_t{99};  // auto-increment
         return row;
     }
 
@@ -66,7 +66,7 @@ class PendingLink : public TDataLink {
 };
 
 struct Fixture {
-    TMemoryDataSet ds;
+    ado::dataset::MemoryDataSet ds;
     StampingWriter writer;
     // Views outlive the data source, which tells them when it goes.
     PendingLink nameEditor{ds, 1};
@@ -91,7 +91,7 @@ struct Fixture {
 
     std::string Rows() const {
         std::string out;
-        const TSnapshot* s = ds.Snapshot();
+        const ado::dataset::Snapshot* s = ds.Result();
         for (int r = 0; r < s->RowCount(); ++r) {
             std::vector<TValue> row;
             for (int c = 0; c < s->ColumnCount(); ++c) row.push_back(s->Value(c, r));

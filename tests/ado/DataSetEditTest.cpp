@@ -10,6 +10,8 @@
 #include "tests/support/FieldDefs.h"
 #include "tests/support/RecordingWriter.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 using namespace datasetedit;
@@ -33,7 +35,7 @@ TEST(DataSetReadOnly, ClosedDatasetCannotBeModified) {
 }
 
 TEST(DataSetFields, FieldsThatCannotBeEditedRefuseValues) {
-    TMemoryDataSet ds;
+    MemoryDataSet ds;
     RecordingWriter writer;
     TFieldDef id = Def(u"ID", ftInteger);
     id.AutoIncrement = true;

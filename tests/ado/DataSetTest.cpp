@@ -4,10 +4,12 @@
 #include "ado/dataset/MemoryDataSet.h"
 #include "tests/support/FieldDefs.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 TEST(DataSet, OpensOnFirstRowAndNavigates) {
-    TMemoryDataSet ds;
+    MemoryDataSet ds;
     ds.SetData({Def(u"ID", ftInteger)}, {{int64_t{1}}, {int64_t{2}}, {int64_t{3}}});
     ds.Open();
     EXPECT_EQ(ds.State(), dsBrowse);

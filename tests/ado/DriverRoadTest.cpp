@@ -22,6 +22,10 @@
 #include "text/Cp950.h"
 #include "ui/TestSequence.h"
 
+using namespace ui;
+
+using namespace profiles;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -85,7 +89,7 @@ struct RoadCase {
     const char* name;
     bool host;  // Button2's fields (host, user, password), else Button1's
     std::u16string field1, field2, field3;
-    ado::OdbcAttributes read;  // what the recording driver must have been handed
+    ado::odbc::OdbcAttributes read;  // what the recording driver must have been handed
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
@@ -121,7 +125,7 @@ TEST_P(DriverRoad, TheDriverManagerReadsWhatTheFieldsSaidOrNothingIsLoaded) {
     ASSERT_TRUE(received) << "no driver was handed the string";
     EXPECT_EQ(received->library, "recording");
     EXPECT_EQ(received->entry, "A");
-    EXPECT_EQ(ado::DriverManagerAttributes(received->text), c.read) << received->text;
+    EXPECT_EQ(ado::odbc::DriverManagerAttributes(received->text), c.read) << received->text;
 }
 
 const std::string kHost = "IBM i Access ODBC Driver";

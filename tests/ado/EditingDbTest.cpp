@@ -5,6 +5,8 @@
 
 #include "tests/ado/EditingDbFixture.h"
 
+using namespace profiles;
+
 namespace {
 
 using namespace editingdb;

@@ -78,8 +78,8 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
                                   q + u" integer primary key, " + q + u"\u540D\u7A31" + q +
                                   u" varchar(10))";
     {
-        ado::OdbcStatement stmt = connection.Handle()->NewStatement();
-        stmt.Check(ado::ExecDirect(stmt, create), "create");
+        ado::odbc::OdbcStatement stmt = connection.Handle()->NewStatement();
+        stmt.Check(ado::odbc::ExecDirect(stmt, create), "create");
     }
     Exec("insert into " + t + " values (1, 'a')");
     Open("select * from " + t);

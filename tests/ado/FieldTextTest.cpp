@@ -13,6 +13,8 @@
 #include "tests/support/ShowValue.h"
 #include "text/Cp950.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 // What a text becomes: "int:5" and so on, or "error:" and the whole message.

@@ -13,6 +13,8 @@
 #include "tests/support/DbTestEnv.h"
 #include "tests/support/FieldDefs.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 // Notes what it hears, with the state its data source shows at that moment.
@@ -33,8 +35,8 @@ class NoteLink : public TDataLink {
     }
 };
 
-std::unique_ptr<TMemoryDataSet> OneRowDataSet() {
-    auto ds = std::make_unique<TMemoryDataSet>();
+std::unique_ptr<MemoryDataSet> OneRowDataSet() {
+    auto ds = std::make_unique<MemoryDataSet>();
     ds->SetData({Def(u"ID", ftInteger)}, {{int64_t{1}}});
     return ds;
 }

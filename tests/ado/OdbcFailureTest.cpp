@@ -13,6 +13,8 @@
 #include "tests/ado/OdbcQueryFixture.h"
 #include "tests/support/SilentListener.h"
 
+using namespace profiles;
+
 namespace {
 
 using namespace odbcquery;

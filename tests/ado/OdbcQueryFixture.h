@@ -21,7 +21,7 @@ using dbtest::Backend;
 // The host test's connection text for the server that the host provider is registered for.
 inline std::string HostText(const Backend& b, const std::string& user,
                             const std::string& password) {
-    return ComposeIbmda400ConnectionText(dbtest::HostServerOf(b).host, user, password);
+    return profiles::ComposeIbmda400ConnectionText(dbtest::HostServerOf(b).host, user, password);
 }
 inline std::string HostText(const std::string& user, const std::string& password) {
     return HostText(dbtest::Postgres(), user, password);
@@ -47,13 +47,13 @@ class Db : public ::testing::TestWithParam<Backend> {
     }
 
     void Run(const std::string& connectionText, const std::string& table) {
-        RunTestSequence(
+        ui::RunTestSequence(
             connection, query, app, [&] { return connectionText; }, [&] { return table; });
     }
     void ExpectOneWarning() {
         ASSERT_EQ(app.boxes.size(), 1u);
-        EXPECT_EQ(app.boxes[0].text, kFailureText);
-        EXPECT_EQ(app.boxes[0].caption, kFailureCaption);
+        EXPECT_EQ(app.boxes[0].text, ui::kFailureText);
+        EXPECT_EQ(app.boxes[0].caption, ui::kFailureCaption);
         EXPECT_EQ(app.boxes[0].flags, 0x30);
         app.boxes.clear();
     }

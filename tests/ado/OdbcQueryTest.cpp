@@ -5,6 +5,10 @@
 #include "ado/dataset/DataSource.h"
 #include "tests/ado/OdbcQueryFixture.h"
 
+using namespace ui;
+
+using namespace profiles;
+
 namespace {
 
 using namespace odbcquery;

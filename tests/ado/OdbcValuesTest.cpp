@@ -4,6 +4,8 @@
 
 #include "tests/ado/OdbcQueryFixture.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 using namespace odbcquery;

@@ -2,10 +2,12 @@
 
 #include "ado/dataset/Snapshot.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 TEST(Snapshot, HoldsEveryKindAndNulls) {
-    TSnapshot s({ftInteger, ftBCD, ftWideString, ftDate, ftBoolean, ftFloat, ftBlob});
+    Snapshot s({ftInteger, ftBCD, ftWideString, ftDate, ftBoolean, ftFloat, ftBlob});
     const std::u16string text = u"\u4E2D\U00020000";
     s.AppendInt(0, -7);
     s.AppendBcd(1, TBcd{125000, false});
@@ -29,7 +31,7 @@ TEST(Snapshot, HoldsEveryKindAndNulls) {
 }
 
 TEST(Snapshot, SetInsertDeleteKeepOtherRows) {
-    TSnapshot s({ftInteger, ftString});
+    Snapshot s({ftInteger, ftString});
     for (int i = 0; i < 3; ++i) {
         s.AppendInt(0, i);
         std::u16string t(1, static_cast<char16_t>(u'a' + i));
@@ -49,7 +51,7 @@ TEST(Snapshot, SetInsertDeleteKeepOtherRows) {
 }
 
 TEST(Snapshot, OverflowedDecimalIsNotNull) {
-    TSnapshot s({ftBCD});
+    Snapshot s({ftBCD});
     s.AppendBcd(0, TBcd{0, true});
     s.EndRow();
     EXPECT_FALSE(s.IsNull(0, 0));
@@ -59,7 +61,7 @@ TEST(Snapshot, OverflowedDecimalIsNotNull) {
 // Integers are held at the narrowest width that fits; a wider value, a null or an edit later in
 // the column must leave the earlier values intact.
 TEST(Snapshot, NarrowColumnsWidenWithoutLosingValues) {
-    TSnapshot s({ftLargeint, ftBoolean, ftBCD});
+    Snapshot s({ftLargeint, ftBoolean, ftBCD});
     const std::vector<int64_t> values = {1,         -128,      127,       300,       -70000,
                                          INT32_MAX, INT32_MIN, INT64_MAX, INT64_MIN, 0};
     for (int64_t v : values) {
@@ -87,7 +89,7 @@ TEST(Snapshot, NarrowColumnsWidenWithoutLosingValues) {
 }
 
 TEST(Snapshot, ValuesLongerThanTheInlineLengthComeBackWhole) {
-    TSnapshot s({ftBlob, ftMemo});
+    Snapshot s({ftBlob, ftMemo});
     const std::string big(0x1000005, '\x5A');
     const std::u16string text(0x1000001, u'\u4E2D');
     s.AppendBytes(0, big.data(), big.size());
@@ -109,7 +111,7 @@ namespace {
 
 // A column that never held a null keeps no states; asking it must not read past them.
 TEST(Snapshot, IsNullOnAColumnWithoutNulls) {
-    TSnapshot s({ftMemo, ftInteger});
+    Snapshot s({ftMemo, ftInteger});
     for (int i = 0; i < 3; ++i) {
         s.AppendText(0, u"memo", 4);
         s.AppendInt(1, i);
@@ -131,7 +133,7 @@ TEST(Snapshot, IsNullOnAColumnWithoutNulls) {
 // A value the kind cannot hold stays the driver's text, a rounded decimal keeps its exact text,
 // and both, like a row's being known, follow their rows through inserts and deletes.
 TEST(Snapshot, TextOfOtherKindsExactDecimalsAndUnknownRowsFollowTheirRows) {
-    TSnapshot s({ftInteger, ftBCD, ftDate});
+    Snapshot s({ftInteger, ftBCD, ftDate});
     s.AppendInt(0, 1);
     s.AppendBcd(1, TBcd{11235, false, "1.123456"});
     s.AppendValue(2, std::u16string(u"0044-03-15 BC"));
@@ -162,7 +164,7 @@ TEST(Snapshot, TextOfOtherKindsExactDecimalsAndUnknownRowsFollowTheirRows) {
 namespace {
 
 // Appends v through the typed call a fetch uses for its alternative.
-void AppendTyped(TSnapshot& s, int col, const TValue& v) {
+void AppendTyped(Snapshot& s, int col, const TValue& v) {
     if (IsNullValue(v))
         s.AppendNull(col);
     else if (const auto* i = std::get_if<int64_t>(&v))
@@ -226,7 +228,7 @@ TEST(Snapshot, EveryKindHoldsItsValuesEveryWayIn) {
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        TSnapshot s({c.kind});
+        Snapshot s({c.kind});
         const auto check = [&](int row, const TValue& want, const char* step) {
             EXPECT_EQ(s.Value(0, row), want) << "case " << i << ' ' << step << " row " << row;
             EXPECT_EQ(s.IsNull(0, row), IsNullValue(want)) << "case " << i << ' ' << step;

@@ -9,6 +9,8 @@
 #include "tests/support/ShowValue.h"
 #include "text/Cp950.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 TFieldDef Column(const char16_t* name, TFieldType t, const char16_t* table = u"items") {
@@ -44,11 +46,11 @@ std::vector<TValue> Original() {
             int64_t{99}};
 }
 
-TWriteTarget Keyed(std::u16string quote = u"\"") { return {u"public", u"items", {kId}, quote}; }
-TWriteTarget Keyless() { return {u"public", u"items", {}, u"\""}; }
+WriteTarget Keyed(std::u16string quote = u"\"") { return {u"public", u"items", {kId}, quote}; }
+WriteTarget Keyless() { return {u"public", u"items", {}, u"\""}; }
 
 // SQL, then each parameter as field=value, "name=text:old".
-std::string Render(const TSqlStatement& s) {
+std::string Render(const SqlStatement& s) {
     std::string out = text::Utf16ToUtf8(s.Sql);
     const auto fields = Fields();
     for (const auto& p : s.Params)
@@ -65,7 +67,7 @@ std::vector<bool> Changed(std::initializer_list<int> which) {
 
 struct UpdateCase {
     const char* what;
-    TWriteTarget target;
+    WriteTarget target;
     std::vector<bool> changed;
     std::vector<TValue> original;
     std::string expected;
@@ -140,7 +142,7 @@ TEST(StatementBuilder, Update) {
 TEST(StatementBuilder, UpdateRefusesWhenNoColumnLocatesTheRow) {
     std::vector<TFieldDef> fields = {Column(u"ratio", ftFloat), Column(u"note", ftMemo)};
     std::vector<TValue> row = {0.5, std::u16string(u"x")};
-    const TWriteTarget t{u"", u"items", {}, u"\""};
+    const WriteTarget t{u"", u"items", {}, u"\""};
     EXPECT_THROW(BuildUpdateStatement(t, fields, row, row, {true, false}), EDatabaseError);
     EXPECT_THROW(BuildDeleteStatement(t, fields, row), EDatabaseError);
 }
@@ -153,7 +155,7 @@ TEST(StatementBuilder, Delete) {
               "DELETE FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND \"price\" IS "
               "NULL AND \"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | "
               "born=date:2024-02-29 | odd\"col=text:q");
-    const TWriteTarget composite{u"public", u"items", {kName, kId}, u"\""};
+    const WriteTarget composite{u"public", u"items", {kName, kId}, u"\""};
     EXPECT_EQ(
         Render(BuildDeleteStatement(composite, Fields(), Original())),
         "DELETE FROM \"public\".\"items\" WHERE \"name\" = ? AND \"id\" = ? AND \"price\" = ? "
@@ -179,7 +181,7 @@ TEST(StatementBuilder, Insert) {
                                                      Changed({kId, kName, kPrice, kBorn, kExpr}))
                                     .Sql),
               "INSERT INTO \"public\".\"items\" (\"name\", \"born\") VALUES (?, ?)");
-    TSqlStatement s = BuildInsertStatement(Keyed(), fields, values, Changed({kName, kBorn}));
+    SqlStatement s = BuildInsertStatement(Keyed(), fields, values, Changed({kName, kBorn}));
     ASSERT_EQ(s.Params.size(), 2u);
     EXPECT_EQ(s.Params[0].Field, kName);
     EXPECT_EQ(s.Params[1].Field, kBorn);
@@ -209,7 +211,7 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
     std::vector<TValue> values = Original();
     values[kName] = std::u16string(u"new");
     values[kPrice] = TBcd{10000, false};
-    const TWriteTarget byPrice{u"public", u"items", {kPrice}, u"\""};
+    const WriteTarget byPrice{u"public", u"items", {kPrice}, u"\""};
     EXPECT_EQ(Render(BuildUpdateStatement(byPrice, Fields(), overflow, values, Changed({kName}))),
               "UPDATE \"public\".\"items\" SET \"name\" = ? WHERE \"id\" = ? AND \"name\" = ? "
               "AND \"born\" = ? AND \"odd\"\"col\" = ? | name=text:new | id=int:7 | name=text:old "
@@ -245,7 +247,7 @@ TEST(StatementBuilder, Locate) {
               "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND "
               "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | "
               "price=bcd:125000 | born=date:2024-02-29 | odd\"col=text:q");
-    TWriteTarget noLock = Keyed();
+    WriteTarget noLock = Keyed();
     noLock.LockRows = false;
     EXPECT_EQ(text::Utf16ToUtf8(BuildLocateStatement(noLock, Fields(), Original(), true).Sql),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
@@ -256,8 +258,8 @@ TEST(StatementBuilder, Locate) {
 }
 
 TEST(StatementBuilder, InsertReturningAndInsertedRow) {
-    TWriteTarget t = Keyed();
-    t.ReadInserted = TWriteTarget::InsertReadBack::Returning;
+    WriteTarget t = Keyed();
+    t.ReadInserted = WriteTarget::InsertReadBack::Returning;
     std::vector<TValue> values(kCount);
     values[kName] = std::u16string(u"n");
     EXPECT_EQ(text::Utf16ToUtf8(BuildInsertStatement(t, Fields(), values, Changed({kName})).Sql),

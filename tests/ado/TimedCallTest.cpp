@@ -21,6 +21,8 @@
 #include "tests/support/DbTestEnv.h"
 #include "tests/support/SilentListener.h"
 
+using namespace profiles;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -49,7 +51,7 @@ class Gate {
 // Abandoned calls end on their own thread; waits until none is left (or gives up).
 bool NoAbandonedCallsWithin(seconds limit) {
     const auto end = Clock::now() + limit;
-    while (ado::AbandonedCallsRunning() > 0) {
+    while (ado::odbc::AbandonedCallsRunning() > 0) {
         if (Clock::now() > end) return false;
         std::this_thread::sleep_for(milliseconds(10));
     }
@@ -59,19 +61,19 @@ bool NoAbandonedCallsWithin(seconds limit) {
 TEST(TimedCall, CallInTimeGivesItsResultOrItsFailure) {
     int value = 0;
     bool cancelled = false;
-    EXPECT_TRUE(ado::CallCancellingAt(
+    EXPECT_TRUE(ado::odbc::CallCancellingAt(
         Clock::now() + seconds(10), [&] { value = 1; }, [&] { cancelled = true; }));
-    EXPECT_TRUE(ado::CallAbandoningAt(
+    EXPECT_TRUE(ado::odbc::CallAbandoningAt(
         Clock::now() + seconds(10), [&] { value += 1; }, [&] { cancelled = true; }));
     EXPECT_EQ(value, 2);
     EXPECT_FALSE(cancelled);
-    EXPECT_THROW(ado::CallCancellingAt(
+    EXPECT_THROW(ado::odbc::CallCancellingAt(
                      Clock::now() + seconds(10), [] { throw EDatabaseError("refused"); }, [] {}),
                  EDatabaseError);
-    EXPECT_THROW(ado::CallAbandoningAt(
+    EXPECT_THROW(ado::odbc::CallAbandoningAt(
                      Clock::now() + seconds(10), [] { throw EDatabaseError("refused"); }, [] {}),
                  EDatabaseError);
-    EXPECT_EQ(ado::AbandonedCallsRunning(), 0);
+    EXPECT_EQ(ado::odbc::AbandonedCallsRunning(), 0);
 }
 
 // Past the deadline a cancellable call is cancelled once and still waited for.
@@ -79,7 +81,7 @@ TEST(TimedCall, LateCallIsCancelledAndWaitedFor) {
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     int cancels = 0;
-    const bool inTime = ado::CallCancellingAt(
+    const bool inTime = ado::odbc::CallCancellingAt(
         Clock::now() + milliseconds(50),
         [&] {
             while (!stop) std::this_thread::sleep_for(milliseconds(1));
@@ -100,11 +102,11 @@ TEST(TimedCall, LateCallIsAbandonedAndCleansUpAfterItself) {
     auto gate = std::make_shared<Gate>();
     auto cleanedUp = std::make_shared<std::atomic<bool>>(false);
     const auto start = Clock::now();
-    const bool inTime = ado::CallAbandoningAt(
+    const bool inTime = ado::odbc::CallAbandoningAt(
         start + milliseconds(200), [gate] { gate->Wait(); }, [cleanedUp] { *cleanedUp = true; });
     EXPECT_FALSE(inTime);
     EXPECT_LT(Clock::now() - start, seconds(2));
-    EXPECT_EQ(ado::AbandonedCallsRunning(), 1);
+    EXPECT_EQ(ado::odbc::AbandonedCallsRunning(), 1);
     EXPECT_FALSE(*cleanedUp);
     gate->Open();
     EXPECT_TRUE(NoAbandonedCallsWithin(seconds(10)));
@@ -114,14 +116,14 @@ TEST(TimedCall, LateCallIsAbandonedAndCleansUpAfterItself) {
 // Abandoned calls are bounded: past the bound a call is refused at once and never runs.
 TEST(TimedCall, AbandonedCallsAreBounded) {
     auto gate = std::make_shared<Gate>();
-    for (int i = 0; i < ado::kMaxAbandonedCalls; ++i)
-        EXPECT_FALSE(ado::CallAbandoningAt(
+    for (int i = 0; i < ado::odbc::kMaxAbandonedCalls; ++i)
+        EXPECT_FALSE(ado::odbc::CallAbandoningAt(
             Clock::now() + milliseconds(20), [gate] { gate->Wait(); }, [] {}));
-    EXPECT_EQ(ado::AbandonedCallsRunning(), ado::kMaxAbandonedCalls);
+    EXPECT_EQ(ado::odbc::AbandonedCallsRunning(), ado::odbc::kMaxAbandonedCalls);
     bool ran = false;
     const auto start = Clock::now();
     try {
-        ado::CallAbandoningAt(
+        ado::odbc::CallAbandoningAt(
             Clock::now() + seconds(10), [&] { ran = true; }, [] {});
         ADD_FAILURE() << "a call past the bound was started";
     } catch (const EDatabaseError& e) {
@@ -131,7 +133,7 @@ TEST(TimedCall, AbandonedCallsAreBounded) {
     EXPECT_FALSE(ran);
     gate->Open();
     ASSERT_TRUE(NoAbandonedCallsWithin(seconds(10)));
-    EXPECT_TRUE(ado::CallAbandoningAt(
+    EXPECT_TRUE(ado::odbc::CallAbandoningAt(
         Clock::now() + seconds(10), [&] { ran = true; }, [] {}));
     EXPECT_TRUE(ran);
 }
@@ -201,7 +203,7 @@ TEST(Timeouts, AbandonedConnectHoldsUpTheNextTestNoLongerThanItsOwnTimeout) {
         EXPECT_EQ(e.SqlState(), "HYT00") << e.what();
     }
     EXPECT_LT(Clock::now() - start, seconds(1) + milliseconds(2000));
-    EXPECT_EQ(ado::AbandonedCallsRunning(), 1);
+    EXPECT_EQ(ado::odbc::AbandonedCallsRunning(), 1);
 
     // The next test, through another driver: the driver manager is held, but the test ends by
     // its own time-out with the window's usual failure.

@@ -7,6 +7,8 @@
 #include "profiles/ConnectionProfiles.h"
 #include "text/OleDbConnectionString.h"
 
+using namespace profiles;
+
 namespace {
 
 const std::string kOdbcHead = "Provider=MSDASQL.1;Persist Security Info=True;";

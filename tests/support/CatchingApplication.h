@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <exception>
 
-class TTestApplication : public QApplication {
+class TestApplication : public QApplication {
   public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* e) override {
@@ -19,6 +19,6 @@ class TTestApplication : public QApplication {
             return true;
         }
     }
-    static TTestApplication* Instance() { return static_cast<TTestApplication*>(qApp); }
+    static TestApplication* Instance() { return static_cast<TestApplication*>(qApp); }
     QStringList errors;
 };

@@ -30,7 +30,7 @@ struct Backend {
     bool available = false;
 
     // The ODBC test's connection text for this backend.
-    std::string OdbcText() const { return ComposeOdbcConnectionText(dsn, user, password, ""); }
+    std::string OdbcText() const { return profiles::ComposeOdbcConnectionText(dsn, user, password, ""); }
     bool IsPostgres() const { return name == "pg"; }
     bool IsMariaDb() const { return name == "mariadb"; }
     bool IsSqlite() const { return name == "sqlite"; }
@@ -96,9 +96,9 @@ inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 
 // Runs one statement that returns no rows (set-up), throwing EDatabaseError on failure.
 inline void Exec(const TADOConnection& connection, const std::string& sql) {
-    ado::OdbcStatement stmt = connection.Handle()->NewStatement();
+    ado::odbc::OdbcStatement stmt = connection.Handle()->NewStatement();
     const std::u16string wide = AnsiToWide(sql);
-    SQLRETURN rc = ado::ExecDirect(stmt, wide);
+    SQLRETURN rc = ado::odbc::ExecDirect(stmt, wide);
     if (rc != SQL_NO_DATA) stmt.Check(rc, sql);
 }
 

@@ -10,7 +10,7 @@
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/RowWriter.h"
 
-class RecordingWriter : public TRowWriter {
+class RecordingWriter : public ado::dataset::RowWriter {
   public:
     struct Call {
         std::string op;  // "update", "insert" or "delete"
@@ -26,7 +26,7 @@ class RecordingWriter : public TRowWriter {
         calls.push_back({"update", original, values, changed});
         return Stored(values);
     }
-    TStoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
+    ado::dataset::StoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
                       const std::vector<bool>& changed) override {
         Check();
         calls.push_back({"insert", {}, values, changed});

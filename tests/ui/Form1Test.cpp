@@ -10,6 +10,8 @@
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
 
+using namespace profiles;
+
 namespace {
 
 QString U(const char16_t* s) { return QString::fromUtf16(s); }

@@ -7,6 +7,10 @@
 #include "tests/support/RecordingApplication.h"
 #include "ui/TestSequence.h"
 
+using namespace ui;
+
+using namespace profiles;
+
 // Stand-ins for the data-access components: they record each call in one shared log and fail
 // on request at a named step. The application's stand-in records the boxes it shows.
 namespace {

@@ -12,6 +12,8 @@
 #include "vcl/Forms.h"
 #include "vcl/MessageFlags.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 // A widget whose handler fails the way the grid's may: by an exception out of an event.

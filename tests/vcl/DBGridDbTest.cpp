@@ -12,6 +12,8 @@
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 dbtest::Backend BackendNamed(const QString& name) { return dbtest::ByName(name.toStdString()); }
@@ -265,7 +267,7 @@ void DBGridDbTest::repeatedColumnNames() {
 }
 
 int main(int argc, char** argv) {
-    TTestApplication app(argc, argv);
+    TestApplication app(argc, argv);
     DBGridDbTest test;
     return QTest::qExec(&test, argc, argv);
 }

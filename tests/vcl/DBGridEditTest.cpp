@@ -261,7 +261,7 @@ void DBGridEditTest::editorFollowsItsCell() {
 }
 
 int main(int argc, char** argv) {
-    TTestApplication app(argc, argv);
+    TestApplication app(argc, argv);
     DBGridEditTest test;
     return QTest::qExec(&test, argc, argv);
 }

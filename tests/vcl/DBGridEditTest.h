@@ -21,7 +21,7 @@
 inline int beeps = 0;
 inline void CountBeep() { ++beeps; }
 
-inline QStringList& Errors() { return TTestApplication::Instance()->errors; }
+inline QStringList& Errors() { return TestApplication::Instance()->errors; }
 
 // ID (auto-increment), N integer, NAME text(5), AMOUNT decimal, F float, M memo.
 inline std::vector<TFieldDef> Columns() {
@@ -53,7 +53,7 @@ inline std::vector<std::vector<TValue>> Rows(int count) {
 enum Col { kId, kN, kName, kAmount, kF, kM };
 
 struct Fixture {
-    TTestDataSet ds;
+    TestDataSet ds;
     TDataSource source;
     RecordingWriter writer;
     GridWindow w{&source};

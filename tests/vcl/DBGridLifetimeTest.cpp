@@ -8,10 +8,12 @@
 #include "vcl/DBGrid.h"
 #include "vcl/DBGridModel.h"
 
+using namespace ado::dataset;
+
 class DBGridLifetimeTest : public QObject {
     Q_OBJECT
 
-    static void Fill(TMemoryDataSet& ds) {
+    static void Fill(MemoryDataSet& ds) {
         ds.SetData({Def(u"ID", ftInteger), Def(u"NAME", ftString, 8)},
                    {{int64_t{1}, std::u16string(u"a")}, {int64_t{2}, std::u16string(u"b")}});
     }
@@ -19,7 +21,7 @@ class DBGridLifetimeTest : public QObject {
   private slots:
     // The grid outlives its data source: it is left without one and shows the closed layout.
     void dataSourceGoesFirst() {
-        TMemoryDataSet ds;
+        MemoryDataSet ds;
         Fill(ds);
         auto source = std::make_unique<TDataSource>();
         source->SetDataSet(&ds);
@@ -49,7 +51,7 @@ class DBGridLifetimeTest : public QObject {
 
     // The data source outlives the grid: it keeps no link to the grid and goes on working.
     void gridGoesFirst() {
-        TMemoryDataSet ds;
+        MemoryDataSet ds;
         Fill(ds);
         TDataSource source;
         source.SetDataSet(&ds);
@@ -67,7 +69,7 @@ class DBGridLifetimeTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-    TTestApplication app(argc, argv);
+    TestApplication app(argc, argv);
     DBGridLifetimeTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -59,7 +59,7 @@ void DBGridTest::navigationKeys() {
     // The current row is kept in view.
     f.Key(Qt::Key_End, Qt::ControlModifier);
     QVERIFY(f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex())));
-    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
+    QVERIFY(TestApplication::Instance()->errors.isEmpty());
 }
 
 namespace {
@@ -144,7 +144,7 @@ void DBGridTest::scrollBarMovesCurrentRecord() {
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.grid->viewport(), &down);
     QVERIFY2(at(3), qPrintable(where()));
-    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
+    QVERIFY(TestApplication::Instance()->errors.isEmpty());
 
     // The row being inserted counts as a row.
     f.Key(Qt::Key_End, Qt::ControlModifier);
@@ -220,7 +220,7 @@ void DBGridTest::refusedWriteFromTheScrollBarRestoresTheView() {
             .arg(rows->value())
             .arg(top)
             .arg(bar->value())
-            .arg(TTestApplication::Instance()->errors.join("|"));
+            .arg(TestApplication::Instance()->errors.join("|"));
     };
     struct Move {
         const char* how;
@@ -252,11 +252,11 @@ void DBGridTest::refusedWriteFromTheScrollBarRestoresTheView() {
          }},
     };
     for (const Move& m : moves) {
-        TTestApplication::Instance()->errors.clear();
+        TestApplication::Instance()->errors.clear();
         m.run();
-        QTRY_COMPARE_WITH_TIMEOUT(TTestApplication::Instance()->errors.size(), 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestApplication::Instance()->errors.size(), 1, 2000);
         QTest::qWait(20);  // and no second one
-        QCOMPARE(TTestApplication::Instance()->errors, QStringList{"refused by the database"});
+        QCOMPARE(TestApplication::Instance()->errors, QStringList{"refused by the database"});
         QVERIFY2(unmoved(), qPrintable(QString(m.how) + ": " + state()));
         QVERIFY(f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex())));
     }
@@ -264,12 +264,12 @@ void DBGridTest::refusedWriteFromTheScrollBarRestoresTheView() {
 
     // Accepted, the same bar moves on.
     f.writer.failWith.clear();
-    TTestApplication::Instance()->errors.clear();
+    TestApplication::Instance()->errors.clear();
     QTest::mouseClick(bar, Qt::LeftButton, {}, PartOf(bar, QStyle::SC_ScrollBarAddLine));
     QCOMPARE(f.ds.State(), dsBrowse);
     QCOMPARE(f.ds.RecNo(), recNo + 1);
     QCOMPARE(bar->value(), recNo);
-    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
+    QVERIFY(TestApplication::Instance()->errors.isEmpty());
 }
 
 void DBGridTest::tabSkipsReadOnlyColumnsAndWraps() {

@@ -7,17 +7,19 @@
 
 #include "tests/vcl/DBGridTest.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 // A dataset of many integer rows, built straight into its snapshot.
-class TBigDataSet : public TDataSet {
+class BigDataSet : public TDataSet {
   public:
-    explicit TBigDataSet(int rows) : rows_(rows) {}
-    ~TBigDataSet() override { Close(); }
+    explicit BigDataSet(int rows) : rows_(rows) {}
+    ~BigDataSet() override { Close(); }
 
   protected:
     void InternalOpen() override {
-        auto snapshot = std::make_unique<TSnapshot>(std::vector<TFieldType>{ftInteger, ftString});
+        auto snapshot = std::make_unique<Snapshot>(std::vector<TFieldType>{ftInteger, ftString});
         snapshot->Reserve(rows_);
         for (int i = 0; i < rows_; ++i) {
             snapshot->AppendInt(0, i + 1);
@@ -93,7 +95,7 @@ void DBGridTest::failedSettleKeepsRow() {
     f.ds.Fields(1).SetValue(int64_t{5});
     f.writer.failWith = "refused by the database";
     f.Key(Qt::Key_Down);
-    QCOMPARE(TTestApplication::Instance()->errors, QStringList{"refused by the database"});
+    QCOMPARE(TestApplication::Instance()->errors, QStringList{"refused by the database"});
     QCOMPARE(f.ds.State(), dsEdit);
     QCOMPARE(f.ds.RecNo(), 1);
     QCOMPARE(f.grid->currentIndex(), f.Model()->index(0, 1));
@@ -185,7 +187,7 @@ void DBGridTest::modelPassesTesterThroughEdits() {
 }
 
 void DBGridTest::millionRows() {
-    TBigDataSet big(1000000);
+    BigDataSet big(1000000);
     TDataSource source;
     source.SetDataSet(&big);
     GridWindow w(&source);

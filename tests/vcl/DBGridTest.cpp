@@ -48,7 +48,7 @@ void DBGridTest::closedGridKeepsKeysAndFocus() {
     QCOMPARE(beeps, 2);
     f.Click(0, 0);
     VerifyClosed(f);
-    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
+    QVERIFY(TestApplication::Instance()->errors.isEmpty());
 }
 
 void DBGridTest::emptyResultShowsTitlesAndOneBlankRow() {
@@ -65,7 +65,7 @@ void DBGridTest::emptyResultShowsTitlesAndOneBlankRow() {
     f.Key(Qt::Key_Right);
     QCOMPARE(f.grid->SelectedIndex(), 1);
     QCOMPARE(f.Model()->rowCount(), 1);
-    QVERIFY(TTestApplication::Instance()->errors.isEmpty());
+    QVERIFY(TestApplication::Instance()->errors.isEmpty());
 }
 
 void DBGridTest::verticalScrollBarFromTwoRows_data() {
@@ -243,7 +243,7 @@ void DBGridTest::secondOpenRebuildsColumns() {
 }
 
 int main(int argc, char** argv) {
-    TTestApplication app(argc, argv);
+    TestApplication app(argc, argv);
     DBGridTest test;
     return QTest::qExec(&test, argc, argv);
 }

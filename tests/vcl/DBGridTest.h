@@ -32,7 +32,7 @@ inline std::vector<std::vector<TValue>> IntRows(int count, int columns) {
 
 // The data objects outlive the window, as the window's components outlive its controls.
 struct Fixture {
-    TTestDataSet ds;
+    TestDataSet ds;
     TDataSource source;
     RecordingWriter writer;
     GridWindow w{&source};
@@ -72,7 +72,7 @@ class DBGridTest : public QObject {
     void init() {
         beeps = 0;
         vcl::SetBeepHook(&CountBeep);
-        TTestApplication::Instance()->errors.clear();
+        TestApplication::Instance()->errors.clear();
         FormatSettings = TFormatSettings{};
     }
 

@@ -28,6 +28,8 @@
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 int EnvInt(const char* name, int fallback) {
@@ -61,7 +63,7 @@ std::string Cell(std::string row, int c) {
     return row.substr(0, row.find('|'));
 }
 
-std::string RowKey(const TSnapshot& s, int row) {
+std::string RowKey(const Snapshot& s, int row) {
     std::string out;
     for (int c = 0; c < s.ColumnCount(); ++c) out += (c ? "|" : "") + Exact(s.Value(c, row));
     return out;
@@ -146,7 +148,7 @@ void DBGridWalkTest::walk() {
     QVERIFY(query.CanModify());
     GridWindow w(&source);
     TDBGrid* grid = w.grid;
-    QStringList& errors = TTestApplication::Instance()->errors;
+    QStringList& errors = TestApplication::Instance()->errors;
     errors.clear();
 
     // Per snapshot row: the other client's version of it while the grid holds an older one,
@@ -164,12 +166,12 @@ void DBGridWalkTest::walk() {
         q.SQL().Add("select * from " + t);
         q.Open();
         std::multiset<std::string> rows;
-        for (int r = 0; r < q.RecordCount(); ++r) rows.insert(RowKey(*q.Snapshot(), r));
+        for (int r = 0; r < q.RecordCount(); ++r) rows.insert(RowKey(*q.Result(), r));
         return rows;
     };
     auto expected = [&] {
         std::multiset<std::string> rows;
-        const TSnapshot& s = *query.Snapshot();
+        const Snapshot& s = *query.Result();
         for (int r = 0; r < s.RowCount(); ++r)
             rows.insert(stale[static_cast<size_t>(r)] ? stale[static_cast<size_t>(r)]->version
                                                       : RowKey(s, r));
@@ -220,7 +222,7 @@ void DBGridWalkTest::walk() {
     // Another client's change of one row the grid shows, found exactly by its key, or without a
     // key by all its values where no other row shares them.
     auto otherClientChanges = [&] {
-        const TSnapshot& s = *query.Snapshot();
+        const Snapshot& s = *query.Result();
         if (s.RowCount() == 0) return;
         const int r = pick(s.RowCount());
         if (stale[static_cast<size_t>(r)]) return;
@@ -290,7 +292,7 @@ void DBGridWalkTest::walk() {
                 ? stale[static_cast<size_t>(current)]
                 : std::nullopt;
         const std::string rowBefore = !inserting && current >= 0 && current < before
-                                          ? RowKey(*query.Snapshot(), current)
+                                          ? RowKey(*query.Result(), current)
                                           : std::string();
         const int errorsBefore = int(errors.size());
         std::string what;
@@ -369,9 +371,9 @@ void DBGridWalkTest::walk() {
             stale.erase(stale.begin() + current);
             ++writes;
         } else if (!rowBefore.empty() && what != "other client" &&
-                   RowKey(*query.Snapshot(), current) != rowBefore) {
+                   RowKey(*query.Result(), current) != rowBefore) {
             // The row was written: one that another client changed keeps that change.
-            const std::string rowAfter = RowKey(*query.Snapshot(), current);
+            const std::string rowAfter = RowKey(*query.Result(), current);
             if (wasStale) {
                 QVERIFY2(shape.keyed,
                          ("a keyless row changed meanwhile was written: " + trace).c_str());
@@ -411,7 +413,7 @@ void DBGridWalkTest::walk() {
 }
 
 int main(int argc, char** argv) {
-    TTestApplication app(argc, argv);
+    TestApplication app(argc, argv);
     DBGridWalkTest test;
     return QTest::qExec(&test, argc, argv);
 }

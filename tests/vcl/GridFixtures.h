@@ -26,14 +26,14 @@ inline QFont DesignFont() {
 }
 
 // A memory dataset whose open can be made to fail.
-class TTestDataSet : public TMemoryDataSet {
+class TestDataSet : public ado::dataset::MemoryDataSet {
   public:
     bool failOpen = false;
 
   protected:
     void InternalOpen() override {
         if (failOpen) throw EDatabaseError("open failed");
-        TMemoryDataSet::InternalOpen();
+        ado::dataset::MemoryDataSet::InternalOpen();
     }
 };
 

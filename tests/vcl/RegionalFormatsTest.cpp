@@ -22,6 +22,8 @@
 #include "vcl/Application.h"
 #include "vcl/LocaleFormats.h"
 
+using namespace ado::dataset;
+
 namespace {
 
 std::string Utf8(const std::u16string& s) { return text::Utf16ToUtf8(s); }
