@@ -4,6 +4,6 @@
 
 // A failure that the message loop swallows without showing anything.
 class EAbort : public std::exception {
-public:
+  public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };

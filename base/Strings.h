@@ -6,7 +6,7 @@
 
 // A list of 8-bit lines (code page 950); OnChange runs after every change.
 class TStrings {
-public:
+  public:
     void Clear();
     void Add(std::string line);
     int Count() const { return static_cast<int>(lines_.size()); }
@@ -15,7 +15,7 @@ public:
     std::string Text() const;
     void SetOnChange(std::function<void()> handler) { onChange_ = std::move(handler); }
 
-private:
+  private:
     void Changed() {
         if (onChange_) onChange_();
     }

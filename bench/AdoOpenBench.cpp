@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "ado/components/ADOQuery.h"
-
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
 #include "profiles/ConnectionProfiles.h"
@@ -169,10 +168,10 @@ size_t PlainFetch(const ado::odbc::OdbcConnection& c) {
                 s.namePool.append(reinterpret_cast<const char16_t*>(&name[r * kName]),
                                   static_cast<size_t>(ind[1][r]) / 2);
             s.nameEnd.push_back(static_cast<uint32_t>(s.namePool.size()));
-            s.amount.push_back(
-                ind[2][r] > 0
-                    ? ado::odbc::ParseDecimalText(&amount[r * 24], static_cast<size_t>(ind[2][r])).scaled
-                    : 0);
+            s.amount.push_back(ind[2][r] > 0 ? ado::odbc::ParseDecimalText(
+                                                   &amount[r * 24], static_cast<size_t>(ind[2][r]))
+                                                   .scaled
+                                             : 0);
             s.day.push_back(day[r]);
             s.stamp.push_back(stamp[r]);
             s.flag.push_back(flag[r]);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ado/odbc/ConnectionString.h"
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/ConnectionString.h"
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/OleDbConnectionString.h"

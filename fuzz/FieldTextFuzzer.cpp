@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
 #include "base/FormatSettings.h"
 #include "fuzz/FuzzSupport.h"
 #include "text/Cp950.h"

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "ado/odbc/ConnectionString.h"
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/ConnectionString.h"
 #include "fuzz/FuzzSupport.h"
 #include "profiles/ConnectionProfiles.h"
 
@@ -184,8 +184,8 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
 
     ado::odbc::OdbcConnectRequest request;
     try {
-        request =
-            ado::odbc::ResolveConnection(AnsiToWide(composed), u"IBMDA400.DataSource.1", registered);
+        request = ado::odbc::ResolveConnection(AnsiToWide(composed), u"IBMDA400.DataSource.1",
+                                               registered);
     } catch (const EDatabaseError& e) {
         FUZZ_CHECK(
             !(PrintableAscii(dataSource) && PrintableAscii(user) && PrintableAscii(password)),

@@ -8,7 +8,7 @@ namespace text {
 
 // Owns one ICU converter; move-only.
 class IcuConverter {
-public:
+  public:
     // Opens the named converter; throws std::runtime_error when ICU has no such table.
     explicit IcuConverter(const char* name);
     IcuConverter(IcuConverter&& other) noexcept;
@@ -19,7 +19,7 @@ public:
 
     UConverter* get() const noexcept { return conv_; }
 
-private:
+  private:
     UConverter* conv_ = nullptr;
 };
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "ado/components/ADOQuery.h"
-#include "ado/odbc/ConnectionString.h"
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/ConnectionString.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/TimedCall.h"
 
@@ -67,8 +67,8 @@ void TADOConnection::SetConnected(bool value) {
         return;
     }
 
-    ado::odbc::OdbcConnectRequest request =
-        ado::odbc::ResolveConnection(connectionString_, provider_, ado::odbc::LoadProviderRegistrations());
+    ado::odbc::OdbcConnectRequest request = ado::odbc::ResolveConnection(
+        connectionString_, provider_, ado::odbc::LoadProviderRegistrations());
 
     auto attempt = std::make_shared<ConnectAttempt>();
     attempt->environment = environment_->Shared();
@@ -85,7 +85,8 @@ void TADOConnection::SetConnected(bool value) {
         const bool inTime = ado::odbc::CallAbandoningAt(
             deadline, [attempt] { RunAttempt(*attempt); },
             [attempt] {
-                if (attempt->dbc && ado::odbc::Succeeded(attempt->rc)) SQLDisconnect(attempt->dbc.Get());
+                if (attempt->dbc && ado::odbc::Succeeded(attempt->rc))
+                    SQLDisconnect(attempt->dbc.Get());
                 attempt->dbc.Reset();
             });
         if (!inTime) throw EDatabaseError("Login timeout expired.", "HYT00");
@@ -94,7 +95,7 @@ void TADOConnection::SetConnected(bool value) {
     }
     if (!ado::odbc::Succeeded(attempt->rc))
         throw ado::odbc::DiagnosticError(SQL_HANDLE_DBC, attempt->dbc.Get(), "Cannot connect",
-                                   request.secrets);
+                                         request.secrets);
 
     auto connection = std::make_unique<ado::odbc::OdbcConnection>(
         environment_->Shared(), std::move(attempt->dbc), std::move(request.secrets));

@@ -16,7 +16,7 @@ class OdbcConnection;
 
 // A connection to a database through one of the providers, over the ODBC driver manager.
 class TADOConnection {
-public:
+  public:
     // Creates the driver manager's environment; throws EDatabaseError when that fails.
     TADOConnection();
     ~TADOConnection();
@@ -55,7 +55,7 @@ public:
     void RegisterQuery(TADOQuery* query);
     void UnregisterQuery(TADOQuery* query);
 
-private:
+  private:
     std::unique_ptr<ado::odbc::OdbcEnvironment> environment_;
     std::unique_ptr<ado::odbc::OdbcConnection> connection_;
     std::vector<TADOQuery*> queries_;

@@ -1,11 +1,11 @@
 #include "ado/components/ADOQuery.h"
 
 #include "ado/dataset/DatabaseError.h"
-#include "base/HeapRelease.h"
+#include "ado/dataset/RowWriter.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
 #include "ado/odbc/OdbcRowWriter.h"
-#include "ado/dataset/RowWriter.h"
+#include "base/HeapRelease.h"
 #include "text/Cp950.h"
 
 using namespace ado::dataset;

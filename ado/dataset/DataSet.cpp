@@ -32,7 +32,8 @@ void TDataSet::SetActive(bool value) {
             snapshot_.reset();
             throw;
         }
-        if (!snapshot_) snapshot_ = std::make_unique<ado::dataset::Snapshot>(std::vector<TFieldType>{});
+        if (!snapshot_)
+            snapshot_ = std::make_unique<ado::dataset::Snapshot>(std::vector<TFieldType>{});
         state_ = dsBrowse;
         current_ = snapshot_->RowCount() > 0 ? 0 : -1;
         bof_ = true;
@@ -50,7 +51,8 @@ void TDataSet::SetActive(bool value) {
     Notify(Event::ActiveChanged);
 }
 
-void TDataSet::SetResult(std::vector<TFieldDef> defs, std::unique_ptr<ado::dataset::Snapshot> snapshot) {
+void TDataSet::SetResult(std::vector<TFieldDef> defs,
+                         std::unique_ptr<ado::dataset::Snapshot> snapshot) {
     fields_.clear();
     fields_.reserve(defs.size());
     for (size_t i = 0; i < defs.size(); ++i)

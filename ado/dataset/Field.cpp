@@ -1,9 +1,9 @@
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/Field.h"
 
 #include <algorithm>
 
 #include "ado/dataset/DataSet.h"
+#include "ado/dataset/FieldText.h"
 #include "text/Ascii.h"
 
 using namespace ado::dataset;

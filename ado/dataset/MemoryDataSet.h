@@ -10,7 +10,7 @@ namespace ado::dataset {
 // A dataset over rows held in memory, for views and tests that need no database. A writer, when
 // set, receives the changes as the database would.
 class MemoryDataSet : public TDataSet {
-public:
+  public:
     ~MemoryDataSet() override { Close(); }
 
     void SetData(std::vector<TFieldDef> defs, std::vector<std::vector<TValue>> rows) {
@@ -19,7 +19,7 @@ public:
     }
     void SetWriter(RowWriter* writer) { writer_ = writer; }
 
-protected:
+  protected:
     void InternalOpen() override {
         std::vector<TFieldType> kinds;
         for (const auto& d : defs_) kinds.push_back(d.DataType);
@@ -33,7 +33,7 @@ protected:
     }
     RowWriter* Writer() const override { return writer_; }
 
-private:
+  private:
     std::vector<TFieldDef> defs_;
     std::vector<std::vector<TValue>> rows_;
     RowWriter* writer_ = nullptr;

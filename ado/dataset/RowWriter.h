@@ -28,8 +28,8 @@ class RowWriter {
                                        const std::vector<TValue>& values,
                                        const std::vector<bool>& changed) = 0;
     virtual StoredRow Insert(const std::vector<TFieldDef>& fields,
-                              const std::vector<TValue>& values,
-                              const std::vector<bool>& changed) = 0;
+                             const std::vector<TValue>& values,
+                             const std::vector<bool>& changed) = 0;
     virtual void Delete(const std::vector<TFieldDef>& fields,
                         const std::vector<TValue>& original) = 0;
 };

@@ -178,7 +178,7 @@ class WhereClause {
 }  // namespace
 
 SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& original, bool lock) {
+                                  const std::vector<TValue>& original, bool lock) {
     SqlStatement out;
     WhereClause where(target, fields, original, out);
     where.AddLocator();
@@ -188,9 +188,9 @@ SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<T
 }
 
 SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& original,
-                                   const std::vector<TValue>& values,
-                                   const std::vector<bool>& changed) {
+                                  const std::vector<TValue>& original,
+                                  const std::vector<TValue>& values,
+                                  const std::vector<bool>& changed) {
     SqlStatement out;
     std::u16string set;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -210,7 +210,7 @@ SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<T
 }
 
 SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& original) {
+                                  const std::vector<TValue>& original) {
     SqlStatement out;
     WhereClause where(target, fields, original, out);
     where.AddKey();
@@ -220,8 +220,8 @@ SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<T
 }
 
 SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& values,
-                                   const std::vector<bool>& changed) {
+                                  const std::vector<TValue>& values,
+                                  const std::vector<bool>& changed) {
     SqlStatement out;
     std::u16string columns, marks;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -239,8 +239,8 @@ SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<T
 }
 
 SqlStatement BuildSelectRowStatement(const WriteTarget& target,
-                                      const std::vector<TFieldDef>& fields,
-                                      const std::vector<TValue>& values) {
+                                     const std::vector<TFieldDef>& fields,
+                                     const std::vector<TValue>& values) {
     if (!KeyLocates(target, fields, values)) return {};
     SqlStatement out;
     std::u16string where;
@@ -255,7 +255,7 @@ SqlStatement BuildSelectRowStatement(const WriteTarget& target,
 }
 
 SqlStatement BuildSelectInsertedStatement(const WriteTarget& target,
-                                           const std::vector<TFieldDef>& fields) {
+                                          const std::vector<TFieldDef>& fields) {
     SqlStatement out;
     out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
               u" WHERE rowid = last_insert_rowid()";

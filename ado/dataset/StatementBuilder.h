@@ -69,31 +69,31 @@ std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string&
 // key (or with a key value not held exactly) every column that locates. Throws EDatabaseError
 // when no column can locate the row.
 SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& original, bool lock);
+                                  const std::vector<TValue>& original, bool lock);
 // SET: the changed columns. WHERE: as BuildLocateStatement, and with a key also the original
 // values of the changed columns that locate. Throws EDatabaseError when no column can locate the
 // row.
 SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& original,
-                                   const std::vector<TValue>& values,
-                                   const std::vector<bool>& changed);
+                                  const std::vector<TValue>& original,
+                                  const std::vector<TValue>& values,
+                                  const std::vector<bool>& changed);
 // WHERE: the key columns and every other comparable column, so that a row changed meanwhile by
 // another client is not deleted.
 SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& original);
+                                  const std::vector<TValue>& original);
 // The changed columns that hold a value; auto-increment and read-only columns are left to the
 // database. With none, the row gets the defaults. With InsertReadBack::Returning the statement
 // returns the row as stored.
 SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                   const std::vector<TValue>& values,
-                                   const std::vector<bool>& changed);
+                                  const std::vector<TValue>& values,
+                                  const std::vector<bool>& changed);
 // Reads the table's columns of one row back by its key (values: the row's values by field).
 // Empty where the target has no key or a key value is null or not held exactly.
 SqlStatement BuildSelectRowStatement(const WriteTarget& target,
-                                      const std::vector<TFieldDef>& fields,
-                                      const std::vector<TValue>& values);
+                                     const std::vector<TFieldDef>& fields,
+                                     const std::vector<TValue>& values);
 // Reads back the row that the session inserted last, by its rowid (SQLite).
 SqlStatement BuildSelectInsertedStatement(const WriteTarget& target,
-                                           const std::vector<TFieldDef>& fields);
+                                          const std::vector<TFieldDef>& fields);
 
 }  // namespace ado::dataset

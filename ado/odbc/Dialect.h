@@ -12,7 +12,8 @@ struct WriteDialect {
     bool compareDateTimes = true;  // dates and times find the row by "= ?"
     bool lockRows = true;          // the row is read again FOR UPDATE
     bool rowCountMatches = true;   // an UPDATE counts the rows found
-    ado::dataset::WriteTarget::InsertReadBack readInserted = ado::dataset::WriteTarget::InsertReadBack::None;
+    ado::dataset::WriteTarget::InsertReadBack readInserted =
+        ado::dataset::WriteTarget::InsertReadBack::None;
     bool beginImmediate = false;       // transactions begun by BEGIN IMMEDIATE (SQLite)
     std::u16string generatedKeyQuery;  // the session's last generated key; empty where none
 

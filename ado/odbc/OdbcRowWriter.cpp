@@ -33,13 +33,13 @@ void SetTimeout(const OdbcStatement& stmt, int seconds) {
 
 // Runs s with its parameters bound; throws the driver's diagnostics on failure. buffers must
 // live as long as the statement is used.
-void Execute(const OdbcStatement& stmt, const SqlStatement& s,
-             const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
+void Execute(const OdbcStatement& stmt, const SqlStatement& s, const std::vector<TFieldDef>& fields,
+             std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
         ado::odbc::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
-                       fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
-                       buffers[i]);
+                             fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
+                             buffers[i]);
     const SQLRETURN rc = ado::odbc::ExecDirect(stmt, s.Sql);
     if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
 }
@@ -47,13 +47,13 @@ void Execute(const OdbcStatement& stmt, const SqlStatement& s,
 }  // namespace
 
 OdbcRowWriter::OdbcRowWriter(const OdbcConnection& connection, WriteTarget target,
-                               int timeoutSeconds)
+                             int timeoutSeconds)
     : connection_(connection), target_(std::move(target)), timeoutSeconds_(timeoutSeconds) {}
 
 std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& connection,
-                                                       std::vector<TFieldDef>& fields,
-                                                       int timeoutSeconds,
-                                                       const std::u16string& sql) {
+                                                     std::vector<TFieldDef>& fields,
+                                                     int timeoutSeconds,
+                                                     const std::u16string& sql) {
     std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
     if (!target) return nullptr;
     std::u16string dbms;
@@ -84,20 +84,20 @@ SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFie
 }
 
 ado::odbc::FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s,
-                                         const std::vector<TFieldDef>& fields) {
+                                              const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     std::vector<ParamBuffer> buffers(s.Params.size());
-    return ado::odbc::ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
-        for (size_t i = 0; i < s.Params.size(); ++i)
-            ado::odbc::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
-                           fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
-                           buffers[i]);
-    });
+    return ado::odbc::ExecuteAndFetch(
+        connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
+            for (size_t i = 0; i < s.Params.size(); ++i)
+                ado::odbc::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
+                                     fields[static_cast<size_t>(s.Params[i].Field)],
+                                     s.Params[i].Value, buffers[i]);
+        });
 }
 
 bool OdbcRowWriter::RowOf(const ado::odbc::FetchedResult& result, int row,
-                           const std::vector<TFieldDef>& fields,
-                           std::vector<TValue>* values) const {
+                          const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const {
     int col = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
         if (!BelongsTo(fields[i], target_)) continue;
@@ -122,8 +122,8 @@ bool SameValue(const TValue& a, const TValue& b) {
 }  // namespace
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
-                                    const std::vector<TValue>& original,
-                                    const std::vector<bool>& compare) {
+                                   const std::vector<TValue>& original,
+                                   const std::vector<bool>& compare) {
     const ado::odbc::FetchedResult found =
         Fetch(BuildLocateStatement(target_, fields, original, true), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
@@ -140,9 +140,9 @@ void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
 // Whether a row count of 0 is the driver's count of changed rows for a row found: only where
 // the driver counts so and every value set is the one the row holds (as read and compared).
 bool OdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
-                                    const std::vector<TValue>& original,
-                                    const std::vector<TValue>& values,
-                                    const std::vector<bool>& changed) const {
+                                   const std::vector<TValue>& original,
+                                   const std::vector<TValue>& values,
+                                   const std::vector<bool>& changed) const {
     if (target_.RowCountMatches) return false;
     for (size_t i = 0; i < fields.size(); ++i)
         if (changed[i] && BelongsTo(fields[i], target_) && !(original[i] == values[i]))
@@ -151,9 +151,9 @@ bool OdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
 }
 
 std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
-                                           const std::vector<TValue>& original,
-                                           const std::vector<TValue>& values,
-                                           const std::vector<bool>& changed) {
+                                          const std::vector<TValue>& original,
+                                          const std::vector<TValue>& values,
+                                          const std::vector<bool>& changed) {
     const SqlStatement s = BuildUpdateStatement(target_, fields, original, values, changed);
     if (s.Sql.empty()) return values;
     // Keyed, the changed columns must still hold what was read; keyless, every column, since
@@ -177,8 +177,8 @@ std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
 }
 
 StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
-                                  const std::vector<TValue>& values,
-                                  const std::vector<bool>& changed) {
+                                const std::vector<TValue>& values,
+                                const std::vector<bool>& changed) {
     const SqlStatement s = BuildInsertStatement(target_, fields, values, changed);
     // Columns left out of the insert hold what the database gave them: not known until read.
     std::vector<TValue> row = values;
@@ -233,7 +233,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
 }
 
 void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
-                            const std::vector<TValue>& original) {
+                           const std::vector<TValue>& original) {
     const SqlStatement s = BuildDeleteStatement(target_, fields, original);
     WriteTransaction tx(connection_, dialect_.beginImmediate);
     // A row changed meanwhile in any column is not deleted.
@@ -260,7 +260,7 @@ bool OdbcRowWriter::GeneratedKey(TValue* value) {
 }
 
 std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields,
-                                             std::vector<TValue> values) {
+                                            std::vector<TValue> values) {
     // Only by the key: without one, another row might answer for this one.
     const SqlStatement s = BuildSelectRowStatement(target_, fields, values);
     if (s.Sql.empty()) return values;

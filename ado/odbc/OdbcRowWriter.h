@@ -25,15 +25,16 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     // column of its name). Fields that are not columns of the base table are marked read-only.
     // Reads the primary key from the driver's catalog.
     static std::unique_ptr<OdbcRowWriter> Create(const ado::odbc::OdbcConnection& connection,
-                                                  std::vector<TFieldDef>& fields,
-                                                  int timeoutSeconds, const std::u16string& sql);
+                                                 std::vector<TFieldDef>& fields, int timeoutSeconds,
+                                                 const std::u16string& sql);
 
     std::vector<TValue> Update(const std::vector<TFieldDef>& fields,
                                const std::vector<TValue>& original,
                                const std::vector<TValue>& values,
                                const std::vector<bool>& changed) override;
-    ado::dataset::StoredRow Insert(const std::vector<TFieldDef>& fields, const std::vector<TValue>& values,
-                      const std::vector<bool>& changed) override;
+    ado::dataset::StoredRow Insert(const std::vector<TFieldDef>& fields,
+                                   const std::vector<TValue>& values,
+                                   const std::vector<bool>& changed) override;
     void Delete(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original) override;
 
     // Receives the text of the statements that write and read the row back (for diagnosis and
@@ -41,15 +42,17 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     void SetTrace(std::function<void(const std::u16string&)> trace) { trace_ = std::move(trace); }
 
   private:
-    OdbcRowWriter(const ado::odbc::OdbcConnection& connection, ado::dataset::WriteTarget target, int timeoutSeconds);
+    OdbcRowWriter(const ado::odbc::OdbcConnection& connection, ado::dataset::WriteTarget target,
+                  int timeoutSeconds);
     // Runs a write inside the current transaction; returns the driver's row count.
     SQLLEN ExecuteWrite(const ado::dataset::SqlStatement& s, const std::vector<TFieldDef>& fields);
     // Runs a statement that returns rows, through the fetch that fills a query's result.
-    ado::odbc::FetchedResult Fetch(const ado::dataset::SqlStatement& s, const std::vector<TFieldDef>& fields);
+    ado::odbc::FetchedResult Fetch(const ado::dataset::SqlStatement& s,
+                                   const std::vector<TFieldDef>& fields);
     // The table's columns of a fetched row into their fields of values; false where the result
     // does not have them as the fields do.
-    bool RowOf(const ado::odbc::FetchedResult& result, int row, const std::vector<TFieldDef>& fields,
-               std::vector<TValue>* values) const;
+    bool RowOf(const ado::odbc::FetchedResult& result, int row,
+               const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const;
     // Reads the row of original again, locked where the database can; fails with
     // kRowNotLocatedMessage unless exactly one row is found and it holds original in every
     // column marked in compare.

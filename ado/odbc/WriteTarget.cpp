@@ -11,8 +11,8 @@ using namespace ado::dataset;
 namespace ado::odbc {
 
 std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
-                                            const std::vector<TFieldDef>& fields,
-                                            const std::u16string& sql) {
+                                           const std::vector<TFieldDef>& fields,
+                                           const std::u16string& sql) {
     // A column under another column's name (an alias in a subquery, which some drivers report
     // as the base column) would take a change meant for the column it shows.
     if (!SelectsWholeRows(sql)) return std::nullopt;
@@ -56,11 +56,11 @@ std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
     try {
         OdbcStatement stmt = connection.NewStatement();
         std::u16string catalog = target.Catalog, schema = target.Schema, table = target.Table;
-        stmt.Check(
-            SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : WideArg(catalog),
-                            catalog.empty() ? 0 : SQL_NTS, schema.empty() ? nullptr : WideArg(schema),
-                            schema.empty() ? 0 : SQL_NTS, WideArg(table), SQL_NTS),
-            "SQLPrimaryKeys");
+        stmt.Check(SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : WideArg(catalog),
+                                   catalog.empty() ? 0 : SQL_NTS,
+                                   schema.empty() ? nullptr : WideArg(schema),
+                                   schema.empty() ? 0 : SQL_NTS, WideArg(table), SQL_NTS),
+                   "SQLPrimaryKeys");
         std::map<int, std::u16string> columns;
         while (true) {
             const SQLRETURN rc = SQLFetch(stmt.Get());

@@ -15,7 +15,7 @@ namespace ado::odbc {
 // or not all in the result); none when the result cannot be changed: no base table, columns of
 // several tables, a column shown twice, or a column that may not be the table column of its name.
 std::optional<ado::dataset::WriteTarget> FindWriteTarget(const OdbcConnection& connection,
-                                            const std::vector<TFieldDef>& fields,
-                                            const std::u16string& sql);
+                                                         const std::vector<TFieldDef>& fields,
+                                                         const std::u16string& sql);
 
 }  // namespace ado::odbc

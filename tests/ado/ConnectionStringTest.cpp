@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ado/components/ADOQuery.h"
-#include "ado/odbc/ConnectionString.h"
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/ConnectionString.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
 #include "profiles/ConnectionProfiles.h"
@@ -74,7 +74,8 @@ TEST(OdbcConnectionString, ValuesAreBracedSoTheyCannotAddKeywords) {
     EXPECT_EQ(ado::odbc::OdbcValueText(u"AS400"), u"AS400");
     EXPECT_EQ(ado::odbc::OdbcValueText(u"\u4E2D\u6587"), u"\u4E2D\u6587");
     for (const std::u16string v : {u"a;UID=x", u"{a", u"a}", u" a", u"a\t"})
-        EXPECT_EQ(ado::odbc::OdbcValueText(v), ado::odbc::BracedOdbcValue(v)) << text::Utf16ToUtf8(v);
+        EXPECT_EQ(ado::odbc::OdbcValueText(v), ado::odbc::BracedOdbcValue(v))
+            << text::Utf16ToUtf8(v);
 }
 
 TEST(OdbcConnectionString, TemplatesFillSlotsAndDropEmptyCredentials) {
@@ -95,7 +96,8 @@ TEST(OdbcConnectionString, TemplatesFillSlotsAndDropEmptyCredentials) {
          u"DSN=%USER%;UID=%PASSWORD%;PWD={p}"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ado::odbc::ExpandOdbcTemplate(c.templ, c.dataSource, c.user, c.password), c.expected)
+        EXPECT_EQ(ado::odbc::ExpandOdbcTemplate(c.templ, c.dataSource, c.user, c.password),
+                  c.expected)
             << text::Utf16ToUtf8(c.templ);
 }
 
@@ -259,7 +261,8 @@ TEST(DriverText, ExactlyAValueOfTheKindOrKeptAsText) {
     };
     for (const auto& c : cases) {
         const TValue expected = IsNullValue(c.value) ? TValue{std::u16string(c.text)} : c.value;
-        EXPECT_EQ(ado::odbc::ParseDriverText(c.kind, c.text), expected) << text::Utf16ToUtf8(c.text);
+        EXPECT_EQ(ado::odbc::ParseDriverText(c.kind, c.text), expected)
+            << text::Utf16ToUtf8(c.text);
     }
 }
 
@@ -318,7 +321,8 @@ TEST(FieldKinds, OdbcTypesMapToKindsOrToNone) {
         {SQL_INTERVAL_DAY, false, ftUnknown},
         {SQL_UNKNOWN_TYPE, false, ftUnknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(ado::odbc::FieldKindOf(c.type, c.isUnsigned), c.kind) << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(ado::odbc::FieldKindOf(c.type, c.isUnsigned), c.kind) << c.type;
 }
 
 }  // namespace
@@ -348,9 +352,11 @@ TEST_P(FieldsToDriverManager, ReadsTheValuesAsTypedOrRefuses) {
         EXPECT_THROW(ado::odbc::ResolveConnection(oledb, u"MSDASQL.1", none), EDatabaseError);
         return;
     }
-    const ado::odbc::OdbcConnectRequest request = ado::odbc::ResolveConnection(oledb, u"MSDASQL.1", none);
+    const ado::odbc::OdbcConnectRequest request =
+        ado::odbc::ResolveConnection(oledb, u"MSDASQL.1", none);
     EXPECT_EQ(request.attributes, c.read);
-    EXPECT_EQ(ado::odbc::DriverManagerAttributes(text::Utf16ToUtf8(request.connectionString)), c.read);
+    EXPECT_EQ(ado::odbc::DriverManagerAttributes(text::Utf16ToUtf8(request.connectionString)),
+              c.read);
 }
 
 const std::string kHostDriver = "IBM i Access ODBC Driver";
@@ -436,7 +442,8 @@ TEST(DriverManagerAttributes, ReadsAsUnixOdbcDoes) {
         {std::string("A=1\0;B=2", 8), {{"A", "1"}}},
         {"A =1", {{"A ", "1"}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ado::odbc::DriverManagerAttributes(c.text), c.read) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ado::odbc::DriverManagerAttributes(c.text), c.read) << c.text;
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 
 #include "ado/components/ADOConnection.h"
 #include "ado/components/ADOQuery.h"
-#include "ado/odbc/ConnectionString.h"
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/ConnectionString.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 #include "ui/TestSequence.h"

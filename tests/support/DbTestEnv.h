@@ -30,7 +30,9 @@ struct Backend {
     bool available = false;
 
     // The ODBC test's connection text for this backend.
-    std::string OdbcText() const { return profiles::ComposeOdbcConnectionText(dsn, user, password, ""); }
+    std::string OdbcText() const {
+        return profiles::ComposeOdbcConnectionText(dsn, user, password, "");
+    }
     bool IsPostgres() const { return name == "pg"; }
     bool IsMariaDb() const { return name == "mariadb"; }
     bool IsSqlite() const { return name == "sqlite"; }

@@ -27,7 +27,7 @@ class RecordingWriter : public ado::dataset::RowWriter {
         return Stored(values);
     }
     ado::dataset::StoredRow Insert(const std::vector<TFieldDef>&, const std::vector<TValue>& values,
-                      const std::vector<bool>& changed) override {
+                                   const std::vector<bool>& changed) override {
         Check();
         calls.push_back({"insert", {}, values, changed});
         return {Inserted(values), known};

@@ -363,11 +363,12 @@ class Form1Test : public QObject {
         ShowForm();
         Form1->Button2->setFocus(Qt::TabFocusReason);
         // While the box is up, a click on the window reaches nothing.
-        const SeenBox box = AnswerBox([&] { Key(Qt::Key_Return); },
-                                      [] {
-                                          QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton,
-                                                            {}, Form1->Button1->geometry().center());
-                                      });
+        const SeenBox box =
+            AnswerBox([&] { Key(Qt::Key_Return); },
+                      [] {
+                          QTest::mouseClick(Form1->windowHandle(), Qt::LeftButton, {},
+                                            Form1->Button1->geometry().center());
+                      });
         QVERIFY(box.shown);
         QVERIFY(Form1->ADOConnection1->ConnectionString().starts_with(
             u"Provider=IBMDA400.DataSource.1;"));

@@ -105,10 +105,14 @@ struct Fixture : ::testing::Test {
 
 TEST_F(Fixture, SuccessRunsTheSixStepsInOrder) {
     Run();
-    const std::vector<std::string> expected = {
-        "Connection.Close", "ReadConnectionFields",         "Connection.SetConnectionString",
-        "Connection.Open",  "SQL.Clear",                    "ReadTable",
-        "SQL.Add:select * from TableName", "Query.Open"};
+    const std::vector<std::string> expected = {"Connection.Close",
+                                               "ReadConnectionFields",
+                                               "Connection.SetConnectionString",
+                                               "Connection.Open",
+                                               "SQL.Clear",
+                                               "ReadTable",
+                                               "SQL.Add:select * from TableName",
+                                               "Query.Open"};
     EXPECT_EQ(log.calls, expected);
     EXPECT_TRUE(connection.connected);
     EXPECT_TRUE(query.active);
@@ -142,9 +146,9 @@ TEST_F(Fixture, FailureWhileOpeningTheQueryKeepsTheConnectionAndTheStatement) {
 }
 
 TEST_F(Fixture, AnyKindOfFailureAtAnyStepEndsInTheOneWarning) {
-    for (const char* step : {"Connection.Close", "Connection.SetConnectionString",
-                             "Connection.Open", "SQL.Clear", "SQL.Add:select * from Library.TableName",
-                             "Query.Open"}) {
+    for (const char* step :
+         {"Connection.Close", "Connection.SetConnectionString", "Connection.Open", "SQL.Clear",
+          "SQL.Add:select * from Library.TableName", "Query.Open"}) {
         for (bool foreign : {false, true}) {
             Log l;
             l.failAt = step;

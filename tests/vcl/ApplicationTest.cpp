@@ -2,10 +2,10 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "ado/dataset/FieldText.h"
 #include "ado/dataset/DatabaseError.h"
-#include "base/Abort.h"
 #include "ado/dataset/Field.h"
+#include "ado/dataset/FieldText.h"
+#include "base/Abort.h"
 #include "base/FormatSettings.h"
 #include "tests/ui/ModalBox.h"
 #include "vcl/Application.h"
@@ -212,7 +212,8 @@ class ApplicationTest : public QObject {
         TFieldDef timeField;
         timeField.DataType = ftTime;
         QCOMPARE(QString::fromStdU16String(FormatFieldValue(timeField, TValue(TTime{13, 5, 9}))),
-                 QString::fromUtf8("\xE4\xB8\x8B\xE5\x8D\x88" "1:05:09"));
+                 QString::fromUtf8("\xE4\xB8\x8B\xE5\x8D\x88"
+                                   "1:05:09"));
 
         // The C locale keeps numeric dates rather than its month names.
         TApplication::LoadFormatSettings(QLocale::c());
