@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ado/components/ADOConnection.h"
+#include "ado/components/ADOQuery.h"
 #include "ado/odbc/Odbc.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
@@ -110,6 +111,27 @@ inline void ExecAll(const Backend& b, const std::vector<std::string>& statements
     c.SetConnectionString(AnsiToWide(b.OdbcText()));
     c.Open();
     for (const auto& sql : statements) Exec(c, sql);
+}
+
+// The rows of a query as another client reads them: each row's shown values joined by ":".
+inline std::vector<std::u16string> ReadRows(const Backend& b, const std::string& sql) {
+    TADOConnection c;
+    c.SetLoginPrompt(false);
+    c.SetConnectionString(AnsiToWide(b.OdbcText()));
+    TADOQuery q;
+    q.SetConnection(&c);
+    q.SQL().Add(sql);
+    c.Open();
+    q.Open();
+    std::vector<std::u16string> rows;
+    q.First();
+    for (int r = 0; r < q.RecordCount(); ++r, q.Next()) {
+        std::u16string row;
+        for (int f = 0; f < q.FieldCount(); ++f)
+            row += (f ? u":" : u"") + q.Fields(f).DisplayText();
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // A text literal in plain ASCII, so no SQL text depends on the driver's conversions (sqliteodbc

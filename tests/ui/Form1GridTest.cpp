@@ -9,6 +9,7 @@
 
 #include "ado/components/ADOQuery.h"
 #include "tests/support/DbTestEnv.h"
+#include "tests/ui/Form1Fields.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"
@@ -29,33 +30,11 @@ class Form1GridTest : public QObject {
         QVERIFY(!Form1->DBGrid1->VertScrollBar()->isVisible());
     }
     void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }
-    // The ODBC test's fields for this backend and a table.
-    void Fill(const std::string& table) {
-        Form1->Edit2->SetText(b.dsn);
-        Form1->Edit3->SetText(b.user);
-        Form1->Edit4->SetText(b.password);
-        Form1->Edit5->SetText("");
-        Form1->Edit1->SetText(table);
-    }
+    void Fill(const std::string& table) { form1test::FillOdbcTest(b, table); }
     std::string T(const std::string& base) const { return "form1_" + base + "_" + b.name; }
     // The rows as another client reads them: "id:name" in key order.
     QStringList ReadBack(const std::string& table) {
-        TADOConnection c;
-        c.SetLoginPrompt(false);
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        TADOQuery q;
-        q.SetConnection(&c);
-        q.SQL().Add("select id, name from " + table + " order by id");
-        c.Open();
-        q.Open();
-        QStringList rows;
-        for (q.First(); !q.Eof() || q.RecNo() == q.RecordCount(); q.Next()) {
-            if (q.RecordCount() == 0) break;
-            rows << QString::fromStdU16String(q.Fields(0).DisplayText() + u":" +
-                                              q.Fields(1).DisplayText());
-            if (q.RecNo() == q.RecordCount()) break;
-        }
-        return rows;
+        return form1test::ReadBackRows(b, "select id, name from " + table + " order by id");
     }
     void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QWidget* target = QApplication::focusWidget();

@@ -8,6 +8,7 @@
 
 #include "ado/components/ADOQuery.h"
 #include "tests/support/DbTestEnv.h"
+#include "tests/ui/Form1Fields.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"
@@ -58,29 +59,14 @@ class Form1RegionalTest : public QObject {
     void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }
     // The ODBC test on a table, the grid focused on its first cell.
     void Show(const std::string& table) {
-        Form1->Edit2->SetText(b.dsn);
-        Form1->Edit3->SetText(b.user);
-        Form1->Edit4->SetText(b.password);
-        Form1->Edit5->SetText("");
-        Form1->Edit1->SetText(table);
+        form1test::FillOdbcTest(b, table);
         Form1->Button1->click();
         Form1->DBGrid1->setFocus();
     }
     // What another client reads of column n, as the database writes it.
     QStringList ReadBack(const std::string& table, const std::string& order) {
-        TADOConnection c;
-        c.SetLoginPrompt(false);
-        c.SetConnectionString(AnsiToWide(b.OdbcText()));
-        TADOQuery q;
-        q.SetConnection(&c);
-        q.SQL().Add("select cast(n as varchar(30)) from " + table + " order by " + order);
-        c.Open();
-        q.Open();
-        QStringList rows;
-        q.First();
-        for (int i = 0; i < q.RecordCount(); ++i, q.Next())
-            rows << QString::fromStdU16String(q.Fields(0).DisplayText());
-        return rows;
+        return form1test::ReadBackRows(
+            b, "select cast(n as varchar(30)) from " + table + " order by " + order);
     }
     // Typed as a keyboard of the locale sends it: one key event per character.
     void Type(const QString& text) {
