@@ -40,7 +40,9 @@ bool Locates(const TFieldDef& def, const TValue& value, const WriteTarget& targe
     return BelongsTo(def, target) && IsComparable(def, target) && HeldExactly(def, value);
 }
 
-bool SelectsWholeRows(const std::u16string& sql) {
+bool SelectsWholeRows(const std::u16string& sql) { return WholeRowsSource(sql).has_value(); }
+
+std::optional<size_t> WholeRowsSource(const std::u16string& sql) {
     auto lower = [](char16_t c) { return text::LowerAscii(c); };
     auto blank = [](char16_t c) { return text::IsBlankOrLineBreak(c); };
     size_t i = 0;
@@ -53,8 +55,9 @@ bool SelectsWholeRows(const std::u16string& sql) {
         i += w.size();
         return true;
     };
-    if (!word(u"select") || !word(u"*") || !word(u"from")) return false;
-    if (i >= sql.size() || !blank(sql[i])) return false;
+    if (!word(u"select") || !word(u"*") || !word(u"from")) return std::nullopt;
+    if (i >= sql.size() || !blank(sql[i])) return std::nullopt;
+    const size_t source = i;
     // No parenthesis outside quotes: no subquery, no function, no derived table.
     char16_t quote = 0;
     for (; i < sql.size(); ++i) {
@@ -64,10 +67,11 @@ bool SelectsWholeRows(const std::u16string& sql) {
         } else if (c == u'"' || c == u'\'' || c == u'`' || c == u'[') {
             quote = c == u'[' ? u']' : c;
         } else if (c == u'(' || c == u')') {
-            return false;
+            return std::nullopt;
         }
     }
-    return quote == 0;
+    if (quote != 0) return std::nullopt;
+    return source;
 }
 
 std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string& quote) {
@@ -157,6 +161,15 @@ class WhereClause {
     void AddAllComparable() {
         for (size_t i = 0; i < fields_.size(); ++i) Add(static_cast<int>(i));
     }
+    // With CountsRowsReached and no key that locates: the same condition again, counting.
+    std::u16string TextCountingRows(size_t firstParam) {
+        std::u16string where = Text();
+        if (!target_.CountsRowsReached || KeyLocates(target_, fields_, original_)) return where;
+        const std::vector<StatementParam> again(out_.Params.begin() + static_cast<long>(firstParam),
+                                                out_.Params.end());
+        out_.Params.insert(out_.Params.end(), again.begin(), again.end());
+        return where + u" AND (SELECT COUNT(*) FROM " + TableName(target_) + where + u") = 1";
+    }
     // Without a single column to compare, the statement would reach every row.
     std::u16string Text() const {
         if (text_.empty())
@@ -200,12 +213,13 @@ SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<T
         out.Params.push_back({static_cast<int>(i), values[i]});
     }
     if (set.empty()) return {};
+    const size_t firstWhereParam = out.Params.size();
     WhereClause where(target, fields, original, out);
     where.AddLocator();
     if (KeyLocates(target, fields, original))
         for (size_t i = 0; i < fields.size(); ++i)
             if (changed[i] && Writable(fields[i], target)) where.Add(static_cast<int>(i));
-    out.Sql = u"UPDATE " + TableName(target) + set + where.Text();
+    out.Sql = u"UPDATE " + TableName(target) + set + where.TextCountingRows(firstWhereParam);
     return out;
 }
 
@@ -215,7 +229,7 @@ SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<T
     WhereClause where(target, fields, original, out);
     where.AddKey();
     where.AddAllComparable();
-    out.Sql = u"DELETE FROM " + TableName(target) + where.Text();
+    out.Sql = u"DELETE FROM " + TableName(target) + where.TextCountingRows(0);
     return out;
 }
 

@@ -9,6 +9,7 @@ void WriteDialect::ApplyTo(WriteTarget& target) const {
     target.LockRows = lockRows;
     target.RowCountMatches = rowCountMatches;
     target.ReadInserted = readInserted;
+    target.CountsRowsReached = countsRowsReached;
 }
 
 WriteDialect DialectOf(const std::u16string& dbms) {
@@ -30,9 +31,12 @@ WriteDialect DialectOf(const std::u16string& dbms) {
                      : sqlite            ? WriteTarget::InsertReadBack::RowId
                                          : WriteTarget::InsertReadBack::None;
     // The session's own: IDENTITY_VAL_LOCAL and LAST_INSERT_ID see no other client's insert.
-    if (named(u"DB2"))
+    if (named(u"DB2")) {
         d.generatedKeyQuery = u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1";
-    else if (mariadb)
+        // SQL7008 (SQLCODE -7008): under commitment control a file must be journaled.
+        d.noTransactionForTable = -7008;
+        d.countsRowsReached = true;
+    } else if (mariadb)
         d.generatedKeyQuery = u"SELECT LAST_INSERT_ID()";
     return d;
 }

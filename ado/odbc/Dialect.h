@@ -16,6 +16,15 @@ struct WriteDialect {
         ado::dataset::WriteTarget::InsertReadBack::None;
     bool beginImmediate = false;       // transactions begun by BEGIN IMMEDIATE (SQLite)
     std::u16string generatedKeyQuery;  // the session's last generated key; empty where none
+    // Whether a write can have a transaction: the driver offers them, and they are more than a
+    // name (IBM i's commit mode *NONE commits each statement and rolls nothing back).
+    bool transactions = true;
+    // The native code with which the database refuses a table a transaction (IBM i: SQL7008,
+    // a file that is not journaled); 0 where none. The refused statement has changed nothing.
+    long noTransactionForTable = 0;
+    // Whether UPDATE and DELETE without the key count the rows they reach even inside a write
+    // transaction, since it may roll nothing back without the driver telling (IBM i).
+    bool countsRowsReached = false;
 
     // Builds the statements of target in this dialect.
     void ApplyTo(ado::dataset::WriteTarget& target) const;

@@ -21,6 +21,7 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
                                const Secrets& secrets) {
     std::string message(context);
     std::string firstState;
+    SQLINTEGER firstNative = 0;
     std::vector<std::string> records;
     if (handle != SQL_NULL_HANDLE) {
         for (SQLSMALLINT i = 1;; ++i) {
@@ -39,7 +40,10 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
             const size_t n = std::min(static_cast<size_t>(length), buffer.size() - 1);
             const std::string text = text::Utf16ToUtf8(
                 std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n));
-            if (firstState.empty()) firstState = st;
+            if (firstState.empty()) {
+                firstState = st;
+                firstNative = native;
+            }
             // Drivers and the driver manager may each post the same record.
             const std::string record = "[" + st + "] " + text;
             if (std::find(records.begin(), records.end(), record) != records.end()) continue;
@@ -49,7 +53,7 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
         }
     }
     if (message.empty()) message = "The driver reported an error without a diagnostic record.";
-    return EDatabaseError(Scrub(std::move(message), secrets), firstState);
+    return EDatabaseError(Scrub(std::move(message), secrets), firstState, firstNative);
 }
 
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {

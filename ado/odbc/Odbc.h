@@ -8,6 +8,7 @@
 #include <sqlucode.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,11 +124,21 @@ class OdbcConnection {
     // True for a driver that exports only narrow entry points (sqliteodbc), asked once.
     bool NarrowText() const;
 
+    // Tables (one text of catalog, schema and name) that this connection writes without a
+    // transaction from now on, since the database refused one for them.
+    void WriteOutsideTransaction(const std::u16string& table) const {
+        outsideTransaction_.insert(table);
+    }
+    bool WritesOutsideTransaction(const std::u16string& table) const {
+        return outsideTransaction_.count(table) != 0;
+    }
+
   private:
     std::shared_ptr<OdbcHandle> environment_;  // outlives the connection handle
     OdbcHandle handle_;
     Secrets secrets_;
     mutable int narrowText_ = -1;  // unknown until asked
+    mutable std::set<std::u16string> outsideTransaction_;
 };
 
 }  // namespace ado::odbc

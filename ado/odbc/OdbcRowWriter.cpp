@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/CatalogTable.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
+#include "ado/odbc/TimedStatement.h"
 #include "ado/odbc/ValueCodec.h"
 #include "ado/odbc/WriteTarget.h"
 #include "ado/odbc/WriteTransaction.h"
@@ -24,24 +26,16 @@ const char* const kRowNotLocatedMessage =
 
 namespace {
 
-void SetTimeout(const OdbcStatement& stmt, int seconds) {
-    if (seconds <= 0) return;
-    // A driver that does not support it keeps running without one.
-    SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
-}
-
-// Runs s with its parameters bound; throws the driver's diagnostics on failure. buffers must
-// live as long as the statement is used.
-void Execute(const OdbcStatement& stmt, const SqlStatement& s, const std::vector<TFieldDef>& fields,
-             std::vector<ParamBuffer>& buffers) {
+// Runs s with its parameters bound, under timer; throws the driver's diagnostics on failure.
+// buffers must live as long as the statement is used.
+void Execute(const OdbcStatement& stmt, ado::odbc::StatementTimer& timer, const SqlStatement& s,
+             const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
         ado::odbc::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
                              fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
                              buffers[i]);
-    const SQLRETURN rc = ado::odbc::ExecDirect(stmt, s.Sql);
-    if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
+    timer.Check(timer.Run([&] { return ado::odbc::ExecDirect(stmt, s.Sql); }), "");
 }
 
 }  // namespace
@@ -54,6 +48,8 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      std::vector<TFieldDef>& fields,
                                                      int timeoutSeconds,
                                                      const std::u16string& sql) {
+    // Without the driver's base names, the table the query names, where that is exact.
+    ado::odbc::NameFieldsFromCatalog(connection, fields, sql);
     std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
     if (!target) return nullptr;
     std::u16string dbms;
@@ -62,6 +58,7 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
     } catch (const EDatabaseError&) {
     }
     ado::odbc::WriteDialect dialect = ado::odbc::DialectOf(dbms);
+    dialect.transactions = ado::odbc::OffersTransactions(connection);
     dialect.ApplyTo(*target);
 
     for (auto& f : fields)
@@ -75,9 +72,10 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
 SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     OdbcStatement stmt = connection_.NewStatement();
-    SetTimeout(stmt, timeoutSeconds_);
+    ado::odbc::StatementTimer timer(stmt, timeoutSeconds_);
     std::vector<ParamBuffer> buffers;
-    Execute(stmt, s, fields, buffers);
+    Execute(stmt, timer, s, fields, buffers);
+    sent_ = true;
     SQLLEN rows = -1;
     stmt.Check(SQLRowCount(stmt.Get(), &rows), "SQLRowCount");
     return rows;
@@ -123,9 +121,9 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
-                                   const std::vector<bool>& compare) {
+                                   const std::vector<bool>& compare, bool lock) {
     const ado::odbc::FetchedResult found =
-        Fetch(BuildLocateStatement(target_, fields, original, true), fields);
+        Fetch(BuildLocateStatement(target_, fields, original, lock), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
     // rollback is needed to undo it.
@@ -150,29 +148,62 @@ bool OdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
     return true;
 }
 
+std::u16string OdbcRowWriter::TableKey() const {
+    return target_.Catalog + u'\0' + target_.Schema + u'\0' + target_.Table;
+}
+
+void OdbcRowWriter::Write(const std::function<void(Road)>& write) {
+    if (dialect_.transactions && !connection_.WritesOutsideTransaction(TableKey())) {
+        sent_ = false;
+        try {
+            write(Road::InTransaction);
+            return;
+        } catch (const EDatabaseError& e) {
+            // Refused before the write statement ran, or by it (a failed statement changes
+            // nothing): the one road left is the one statement alone.
+            if (sent_ || dialect_.noTransactionForTable == 0 ||
+                e.NativeError() != dialect_.noTransactionForTable)
+                throw;
+            connection_.WriteOutsideTransaction(TableKey());
+        }
+    }
+    write(Road::Alone);
+}
+
+WriteTarget OdbcRowWriter::TargetOn(Road road) const {
+    WriteTarget t = target_;
+    // Alone, nothing can be rolled back: the statement itself must reach one row or none.
+    if (road == Road::Alone) t.CountsRowsReached = true;
+    return t;
+}
+
 std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
                                           const std::vector<TValue>& original,
                                           const std::vector<TValue>& values,
                                           const std::vector<bool>& changed) {
-    const SqlStatement s = BuildUpdateStatement(target_, fields, original, values, changed);
-    if (s.Sql.empty()) return values;
+    if (BuildUpdateStatement(target_, fields, original, values, changed).Sql.empty()) return values;
     // Keyed, the changed columns must still hold what was read; keyless, every column, since
     // they are all that tell this row from another.
     const bool keyed = KeyLocates(target_, fields, original);
     std::vector<bool> compare(fields.size(), !keyed);
     if (keyed)
         for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
-    {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
-        CheckUnchanged(fields, original, compare);
+    Write([&](Road road) {
+        const SqlStatement s =
+            BuildUpdateStatement(TargetOn(road), fields, original, values, changed);
+        std::optional<WriteTransaction> tx;
+        if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+        // Alone, the read is not locked: it refuses a row changed or repeated before anything
+        // is written, and the statement's own condition refuses one changed since.
+        CheckUnchanged(fields, original, compare, tx.has_value());
         const SQLLEN rows = ExecuteWrite(s, fields);
-        // The row was found and locked: anything but one row is another client's doing, or a
+        // The row was found (and locked): anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
         if (rows > 1 || rows < 0 ||
             (rows == 0 && !SetsHeldValues(fields, original, values, changed)))
             throw EDatabaseError(kRowNotLocatedMessage);
-        tx.Commit();
-    }
+        if (tx) tx->Commit();
+    });
     return ReadBack(fields, values);
 }
 
@@ -192,18 +223,24 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         }
     }
     if (target_.ReadInserted == WriteTarget::InsertReadBack::Returning) {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
-        const ado::odbc::FetchedResult stored = Fetch(s, fields);
-        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
-        const bool known = RowOf(stored, 0, fields, &row);
-        tx.Commit();
+        bool known = false;
+        Write([&](Road road) {
+            std::optional<WriteTransaction> tx;
+            if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+            const ado::odbc::FetchedResult stored = Fetch(s, fields);
+            sent_ = true;
+            if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+            known = RowOf(stored, 0, fields, &row);
+            if (tx) tx->Commit();
+        });
         return {row, known || !leftOut};
     }
-    {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
+    Write([&](Road road) {
+        std::optional<WriteTransaction> tx;
+        if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
         if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
-        tx.Commit();
-    }
+        if (tx) tx->Commit();
+    });
     // After the commit: a failing look-up inside the transaction could make the commit a
     // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
     if (target_.ReadInserted == WriteTarget::InsertReadBack::RowId) {
@@ -234,22 +271,26 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
 
 void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                            const std::vector<TValue>& original) {
-    const SqlStatement s = BuildDeleteStatement(target_, fields, original);
-    WriteTransaction tx(connection_, dialect_.beginImmediate);
-    // A row changed meanwhile in any column is not deleted.
-    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
-    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
-    tx.Commit();
+    Write([&](Road road) {
+        const SqlStatement s = BuildDeleteStatement(TargetOn(road), fields, original);
+        std::optional<WriteTransaction> tx;
+        if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+        // A row changed meanwhile in any column is not deleted.
+        CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true), tx.has_value());
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+        if (tx) tx->Commit();
+    });
 }
 
 bool OdbcRowWriter::GeneratedKey(TValue* value) {
     if (dialect_.generatedKeyQuery.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
+        ado::odbc::StatementTimer timer(stmt, timeoutSeconds_);
         const SqlStatement s{dialect_.generatedKeyQuery, {}};
         std::vector<ParamBuffer> buffers;
-        Execute(stmt, s, {}, buffers);
-        if (!Succeeded(SQLFetch(stmt.Get()))) return false;
+        Execute(stmt, timer, s, {}, buffers);
+        if (!Succeeded(timer.Run([&] { return SQLFetch(stmt.Get()); }))) return false;
         TValue v = ado::odbc::GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
         *value = v;

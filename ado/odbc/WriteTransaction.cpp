@@ -49,4 +49,19 @@ void WriteTransaction::Commit() {
     done_ = true;
 }
 
+bool OffersTransactions(const OdbcConnection& connection) {
+    // DB2's SQL_TXN_NOCOMMIT, the isolation of commit mode *NONE.
+    constexpr SQLUINTEGER kNoCommit = 0x20;
+    try {
+        if (connection.InfoUInt(SQL_TXN_CAPABLE) == SQL_TC_NONE) return false;
+    } catch (const EDatabaseError&) {
+        // Not told: as every driver of ours, it has them.
+    }
+    SQLUINTEGER isolation = SQL_TXN_READ_COMMITTED;
+    if (!Succeeded(SQLGetConnectAttrW(connection.Get(), SQL_ATTR_TXN_ISOLATION, &isolation,
+                                      sizeof isolation, nullptr)))
+        return true;
+    return isolation != 0 && isolation != kNoCommit;
+}
+
 }  // namespace ado::odbc

@@ -23,4 +23,9 @@ class WriteTransaction {
     bool done_ = false;
 };
 
+// Whether a write on connection can have a transaction: the driver offers them
+// (SQL_TXN_CAPABLE) and its isolation is one (IBM i's commit mode *NONE reports none, or DB2's
+// "no commit", and commits every statement as it runs).
+bool OffersTransactions(const OdbcConnection& connection);
+
 }  // namespace ado::odbc
