@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ado/odbc/ConnectRoad.h"
 #include "text/Ascii.h"
 #include "text/Cp950.h"
 
@@ -56,7 +57,23 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
     return EDatabaseError(Scrub(std::move(message), secrets), firstState, firstNative);
 }
 
+bool HasNarrowEntryPointsOnly(std::u16string library) {
+    // sqliteodbc's library exports no wide function (unixODBC maps them, and reports them as
+    // supported).
+    library = text::LowerAscii(std::move(library));
+    return library.find(u"sqlite3odbc") != std::u16string::npos ||
+           library.find(u"sqliteodbc") != std::u16string::npos;
+}
+
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {
+    if (WideReadsAsComposed(connectionString) &&
+        !HasNarrowEntryPointsOnly(text::Utf8ToUtf16(DriverLibraryOf(connectionString)))) {
+        std::u16string wide = connectionString;
+        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, WideArg(wide), SQL_NTS, nullptr, 0,
+                                               nullptr, SQL_DRIVER_NOPROMPT);
+        std::fill(wide.begin(), wide.end(), u'\0');
+        return rc;
+    }
     std::string narrow = text::Utf16ToUtf8(connectionString);
     SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
                                     SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -142,9 +159,7 @@ bool OdbcConnection::NarrowText() const {
             name = InfoString(SQL_DRIVER_NAME);
         } catch (const EDatabaseError&) {
         }
-        name = text::LowerAscii(std::move(name));
-        narrowText_ = name.find(u"sqlite3odbc") != std::u16string::npos ||
-                      name.find(u"sqliteodbc") != std::u16string::npos;
+        narrowText_ = HasNarrowEntryPointsOnly(std::move(name));
     }
     return narrowText_ == 1;
 }

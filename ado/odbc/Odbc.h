@@ -34,11 +34,15 @@ std::string Scrub(std::string text, const Secrets& secrets);
 EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view context,
                                const Secrets& secrets = {});
 
-// SQLDriverConnect with the connection string as UTF-8, without prompting. unixODBC finds DSN,
-// DRIVER and FILEDSN in a wide string by keeping each unit's low byte only, so the narrow entry
-// point is the one where it reads what was composed. On success the driver is told that the
-// application is a Unicode one, as the wide entry point would have told it.
+// SQLDriverConnect without prompting, through the entry point that hands the driver the string
+// exactly (ConnectRoad.h): the wide one where the driver manager reads the same keywords from it
+// and the driver has wide entry points, else the narrow one with UTF-8, after which the driver
+// is told that the application is a Unicode one, as the wide entry point would have told it.
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString);
+
+// Whether a driver's library (its file name, or SQL_DRIVER_NAME) exports narrow entry points
+// only (sqliteodbc).
+bool HasNarrowEntryPointsOnly(std::u16string library);
 
 // A move-only owner of one ODBC handle; freeing never throws.
 class OdbcHandle {
