@@ -93,42 +93,54 @@ std::vector<CatalogColumn> Columns(const OdbcConnection& connection, const Query
 
 }  // namespace
 
-bool NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFieldDef>& fields,
-                           const std::u16string& sql) {
-    if (fields.empty()) return false;
+size_t NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFieldDef>& fields,
+                             const std::u16string& sql) {
+    if (fields.empty()) return 0;
     for (const auto& f : fields)
-        if (!f.BaseTable.empty() || !f.BaseColumn.empty()) return false;
+        if (!f.BaseTable.empty() || !f.BaseColumn.empty()) return 0;
     std::vector<CatalogColumn> columns;
+    bool typedSchema = false;
     try {
         std::u16string quote = connection.IdentifierQuote();
         const std::optional<QueryTable> table = TableOfQuery(sql, quote, NameCaseOf(connection));
-        if (!table) return false;
+        if (!table) return 0;
+        typedSchema = table->schema.has_value();
         columns = Columns(connection, *table);
     } catch (const EDatabaseError&) {
-        return false;  // a driver without the catalog: the result stays as the driver showed it
+        return 0;  // a driver without the catalog: the result stays as the driver showed it
     }
-    if (columns.empty()) return false;
-    // One table: the same name in two schemas (a bare name) leaves open which one was read.
-    const auto& first = columns.front();
+    if (columns.empty()) return 0;
+    // The tables of that name: one where the name was typed with its schema. A bare name may be
+    // found in several schemas; the statements then name it bare too, so that the database
+    // resolves it as it resolved the query, and each of them must hold every field.
+    using Table = std::tuple<std::u16string, std::u16string, std::u16string>;
+    std::vector<Table> tables;
     for (const auto& c : columns)
-        if (std::tie(c.catalog, c.schema, c.table) !=
-            std::tie(first.catalog, first.schema, first.table))
-            return false;
-    // Every field the column of its very name, no column twice.
-    std::vector<std::u16string> named;
-    for (const auto& f : fields) {
-        const auto n = std::count_if(columns.begin(), columns.end(),
-                                     [&](const CatalogColumn& c) { return c.column == f.Name; });
-        if (n != 1 || std::find(named.begin(), named.end(), f.Name) != named.end()) return false;
-        named.push_back(f.Name);
+        if (std::find(tables.begin(), tables.end(), Table{c.catalog, c.schema, c.table}) ==
+            tables.end())
+            tables.emplace_back(c.catalog, c.schema, c.table);
+    if (typedSchema && tables.size() != 1) return 0;
+    const std::u16string& tableName = std::get<2>(tables.front());
+    for (const Table& t : tables) {
+        if (std::get<2>(t) != tableName) return 0;  // names told apart by case alone
+        // Every field the column of its very name, no column twice.
+        std::vector<std::u16string> named;
+        for (const auto& f : fields) {
+            const auto n =
+                std::count_if(columns.begin(), columns.end(), [&](const CatalogColumn& c) {
+                    return Table{c.catalog, c.schema, c.table} == t && c.column == f.Name;
+                });
+            if (n != 1 || std::find(named.begin(), named.end(), f.Name) != named.end()) return 0;
+            named.push_back(f.Name);
+        }
     }
     for (auto& f : fields) {
-        f.BaseCatalog = first.catalog;
-        f.BaseSchema = first.schema;
-        f.BaseTable = first.table;
+        f.BaseCatalog = typedSchema ? std::get<0>(tables.front()) : u"";
+        f.BaseSchema = typedSchema ? std::get<1>(tables.front()) : u"";
+        f.BaseTable = tableName;
         f.BaseColumn = f.Name;
     }
-    return true;
+    return tables.size();
 }
 
 }  // namespace ado::odbc

@@ -49,8 +49,9 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      int timeoutSeconds,
                                                      const std::u16string& sql) {
     // Without the driver's base names, the table the query names, where that is exact.
-    ado::odbc::NameFieldsFromCatalog(connection, fields, sql);
-    std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
+    const size_t tables = ado::odbc::NameFieldsFromCatalog(connection, fields, sql);
+    std::optional<WriteTarget> target =
+        ado::odbc::FindWriteTarget(connection, fields, sql, tables > 0 ? tables : 1);
     if (!target) return nullptr;
     std::u16string dbms;
     try {

@@ -12,7 +12,7 @@ namespace ado::odbc {
 
 std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                            const std::vector<TFieldDef>& fields,
-                                           const std::u16string& sql) {
+                                           const std::u16string& sql, size_t tablesOfName) {
     // A column under another column's name (an alias in a subquery, which some drivers report
     // as the base column) would take a change meant for the column it shows.
     if (!SelectsWholeRows(sql)) return std::nullopt;
@@ -61,19 +61,33 @@ std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                    schema.empty() ? nullptr : WideArg(schema),
                                    schema.empty() ? 0 : SQL_NTS, WideArg(table), SQL_NTS),
                    "SQLPrimaryKeys");
-        std::map<int, std::u16string> columns;
+        // By table: a name without its schema may answer for tables of several schemas, whose
+        // key is taken only where they all have the same.
+        std::map<std::u16string, std::map<int, std::u16string>> keys;
         while (true) {
             const SQLRETURN rc = SQLFetch(stmt.Get());
             if (rc == SQL_NO_DATA) break;
             if (!Succeeded(rc)) stmt.Fail("SQLPrimaryKeys");
+            TValue tableCatalog = GetValue(stmt, 1, ftWideString);
+            TValue tableSchema = GetValue(stmt, 2, ftWideString);
             TValue name = GetValue(stmt, 4, ftWideString);
             TValue seq = GetValue(stmt, 5, ftInteger);
             if (IsNullValue(name)) continue;
+            auto text = [](const TValue& v) {
+                return IsNullValue(v) ? std::u16string() : std::get<std::u16string>(v);
+            };
+            std::map<int, std::u16string>& columns =
+                keys[text(tableCatalog) + u'\0' + text(tableSchema)];
             const std::u16string n = DriverName(std::get<std::u16string>(name));
             const int number = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
                                                 : static_cast<int>(std::get<int64_t>(seq));
             columns[number] = n;
         }
+        std::map<int, std::u16string> columns;
+        if (!keys.empty()) columns = keys.begin()->second;
+        for (const auto& key : keys)
+            if (key.second != columns) columns.clear();
+        if (keys.size() != tablesOfName) columns.clear();
         for (const auto& column : columns) {
             const std::u16string& name = column.second;  // clang 14 captures no bindings
             auto it = std::find_if(fields.begin(), fields.end(), [&](const TFieldDef& f) {
