@@ -73,12 +73,11 @@ TEST_P(Db, FailureStatesAndTextsOfTheConnection) {
         {"unknown provider", "Provider=Nope.1;Data Source=x;User ID=u;Password=Pw-9q", "IM002"},
     };
     if (HasHost()) {
-        // MariaDB refuses a login with 28000, psqlODBC with a connection failure.
-        const std::string refused = b.IsMariaDb() ? "28000" : "08";
+        const std::string& refused = b.refusedLogin;
         cases.push_back(
             {"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, "Pw-9q", ""), refused});
         // Braced values: the password text cannot add a keyword (here a second password).
-        const std::string keyword = b.IsMariaDb() ? "PASSWORD" : "PWD";
+        const std::string& keyword = b.passwordKeyword;
         cases.push_back(
             {"injection", HostText(b, b.user, "Pw-9q};" + keyword + "={" + b.password), refused});
     }
@@ -110,12 +109,9 @@ TEST_P(Db, StatementWithoutAResultSetFails) {
 }
 
 TEST_P(Db, StatementPastTheCommandTimeoutFails) {
-    // psqlODBC honours the query time-out; sqliteodbc ignores it and is cancelled by the layer.
-    const std::string slow =
-        b.IsPostgres()  ? "(select pg_sleep(20) as s) x"
-        : b.IsMariaDb() ? "(select sleep(20) as s) x"
-                        : "(with recursive c(x) as (select 1 union all select x + 1 from c "
-                          "where x < 2000000000) select count(*) as n from c) x";
+    // A driver that honours the query time-out ends it; one that ignores it is cancelled by the
+    // layer.
+    const std::string& slow = b.slowTable;
     connection.SetConnectionString(AnsiToWide(b.OdbcText()));
     connection.Open();
     query.SetCommandTimeout(1);

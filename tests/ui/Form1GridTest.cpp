@@ -70,9 +70,8 @@ class Form1GridTest : public QObject {
     }
     void initTestCase_data() {
         QTest::addColumn<QString>("backend");
-        QTest::newRow("pg") << QString("pg");
-        QTest::newRow("sqlite") << QString("sqlite");
-        QTest::newRow("mariadb") << QString("mariadb");
+        for (const dbtest::Backend& backend : dbtest::Backends())
+            QTest::newRow(backend.name.c_str()) << QString::fromStdString(backend.name);
     }
 
     void emptyAtStartAndAfterAFailedTest() {
@@ -190,8 +189,7 @@ class Form1GridTest : public QObject {
         const SeenBox box = AnswerBox([&] { Key(Qt::Key_Down); });
         QVERIFY(box.shown);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        // MariaDB words it "Duplicate entry".
-        QVERIFY2(box.text.contains(b.IsMariaDb() ? "duplicate" : "unique", Qt::CaseInsensitive),
+        QVERIFY2(box.text.contains(QString::fromStdString(b.uniqueWord), Qt::CaseInsensitive),
                  qPrintable(box.text));
         // Nothing moved: the row is still being changed, the editor keeps the text.
         QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
@@ -232,8 +230,8 @@ class Form1GridTest : public QObject {
     void clickOnATestButtonWritesThePendingTextFirst() {
         const std::string t = T("click");
         ShowEditable(t);
-        if (b.IsPostgres()) {
-            Form1->Edit6->setText(QString::fromStdString(dbtest::Env("AS400_TEST_PG_HOST")));
+        if (b.HostByDefault()) {
+            Form1->Edit6->setText(QString::fromStdString(b.host));
             Form1->Edit7->setText(QString::fromStdString(b.user));
             Form1->Edit8->setText(QString::fromStdString(b.password));
             Form1->Edit10->setText(QString::fromStdString(t));
@@ -278,10 +276,10 @@ class Form1GridTest : public QObject {
                 QCOMPARE(QApplication::focusWidget(), button);
                 box = AnswerBox([&] { QTest::mouseRelease(button, Qt::LeftButton); });
                 QCOMPARE(clicks.count(), 1);
-                // The host test reaches only the PostgreSQL server; elsewhere it ends in the
-                // warning, never in the conversion message.
+                // The host test reaches only the server the provider is registered for;
+                // elsewhere it ends in the warning, never in the conversion message.
                 if (box.shown) QCOMPARE(box.icon, QMessageBox::Warning);
-                QVERIFY(!(b.IsPostgres() && box.shown));
+                QVERIFY(!(b.HostByDefault() && box.shown));
                 QCOMPARE(ReadBack(t), stored);
                 QVERIFY(!Form1->DBGrid1->EditorMode());
             }
