@@ -86,8 +86,7 @@ class IbmiEditing : public ::testing::TestWithParam<Source> {
     bool Journaled(bool table) const { return table || GetParam().journaledLibrary; }
     // The table's rows as psqlODBC reads them, each row's values joined by ":".
     Rows Truth(const std::string& orderBy) const {
-        dbtest::Backend pg{"pg", Env("AS400_TEST_PG_DSN"), Env("AS400_TEST_PG_USER"),
-                           Env("AS400_TEST_PG_PASSWORD"), true};
+        const dbtest::Backend pg = dbtest::Postgres();
         return dbtest::ReadRows(pg, "select * from " + qualified + " order by " + orderBy);
     }
     void Open(const std::string& sql) {
