@@ -56,20 +56,11 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      const std::u16string& sql) {
     std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
     if (!target) return nullptr;
-    std::u16string dbms;
-    try {
-        dbms = connection.InfoString(SQL_DBMS_NAME);
-    } catch (const EDatabaseError&) {
-    }
-    ado::odbc::WriteDialect dialect = ado::odbc::DialectOf(dbms);
-    dialect.ApplyTo(*target);
 
     for (auto& f : fields)
         if (!BelongsTo(f, *target)) f.ReadOnly = true;
-    auto writer = std::unique_ptr<OdbcRowWriter>(
+    return std::unique_ptr<OdbcRowWriter>(
         new OdbcRowWriter(connection, std::move(*target), timeoutSeconds));
-    writer->dialect_ = std::move(dialect);
-    return writer;
 }
 
 SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
@@ -125,7 +116,7 @@ void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
                                    const std::vector<bool>& compare) {
     const ado::odbc::FetchedResult found =
-        Fetch(BuildLocateStatement(target_, fields, original, true), fields);
+        Fetch(BuildLocateStatement(target_, fields, original, RowLock::ForChange), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
     // rollback is needed to undo it.
@@ -163,7 +154,7 @@ std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
     if (keyed)
         for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
     {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
+        WriteTransaction tx(connection_);
         CheckUnchanged(fields, original, compare);
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found and locked: anything but one row is another client's doing, or a
@@ -191,8 +182,8 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             leftOut = true;
         }
     }
-    if (target_.ReadInserted == WriteTarget::InsertReadBack::Returning) {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
+    if (!target_.Forms.ReturningClause.empty()) {
+        WriteTransaction tx(connection_);
         const ado::odbc::FetchedResult stored = Fetch(s, fields);
         if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
         const bool known = RowOf(stored, 0, fields, &row);
@@ -200,16 +191,16 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         return {row, known || !leftOut};
     }
     {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
+        WriteTransaction tx(connection_);
         if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
         tx.Commit();
     }
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
-    if (target_.ReadInserted == WriteTarget::InsertReadBack::RowId) {
+    // rollback. The inserted row and the generated key are the session's own.
+    if (const SqlStatement inserted = BuildSelectInsertedStatement(target_, fields);
+        !inserted.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored =
-                Fetch(BuildSelectInsertedStatement(target_, fields), fields);
+            const ado::odbc::FetchedResult stored = Fetch(inserted, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -235,7 +226,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
 void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                            const std::vector<TValue>& original) {
     const SqlStatement s = BuildDeleteStatement(target_, fields, original);
-    WriteTransaction tx(connection_, dialect_.beginImmediate);
+    WriteTransaction tx(connection_);
     // A row changed meanwhile in any column is not deleted.
     CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
     if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
@@ -243,10 +234,11 @@ void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
 }
 
 bool OdbcRowWriter::GeneratedKey(TValue* value) {
-    if (dialect_.generatedKeyQuery.empty()) return false;
+    const std::u16string& query = connection_.Traits().generatedKeyQuery;
+    if (query.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
-        const SqlStatement s{dialect_.generatedKeyQuery, {}};
+        const SqlStatement s{query, {}};
         std::vector<ParamBuffer> buffers;
         Execute(stmt, s, {}, buffers);
         if (!Succeeded(SQLFetch(stmt.Get()))) return false;

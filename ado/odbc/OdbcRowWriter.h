@@ -7,7 +7,6 @@
 
 #include "ado/dataset/RowWriter.h"
 #include "ado/dataset/StatementBuilder.h"
-#include "ado/odbc/Dialect.h"
 #include "ado/odbc/OdbcFetch.h"
 
 namespace ado::odbc {
@@ -68,7 +67,6 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     const ado::odbc::OdbcConnection& connection_;
     ado::dataset::WriteTarget target_;
     int timeoutSeconds_;
-    ado::odbc::WriteDialect dialect_;
     std::function<void(const std::u16string&)> trace_;
 };
 
