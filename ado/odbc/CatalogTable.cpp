@@ -23,8 +23,8 @@ struct CatalogColumn {
     std::u16string catalog, schema, table, column;
 };
 
-NameCase NameCaseOf(const OdbcConnection& connection) {
-    switch (connection.InfoUInt(SQL_IDENTIFIER_CASE)) {
+NameCase NameCaseOf(const DriverTraits& traits) {
+    switch (traits.identifierCase) {
         case SQL_IC_UPPER:
             return NameCase::Upper;
         case SQL_IC_LOWER:
@@ -38,7 +38,8 @@ NameCase NameCaseOf(const OdbcConnection& connection) {
 
 std::u16string Text(const OdbcStatement& stmt, SQLUSMALLINT col) {
     TValue v = GetValue(stmt, col, ftWideString);
-    return IsNullValue(v) ? std::u16string() : DriverName(std::get<std::u16string>(v));
+    return IsNullValue(v) ? std::u16string()
+                          : DriverName(std::get<std::u16string>(v), stmt.Traits());
 }
 
 bool Matches(const std::u16string& stored, const StoredName& name) {
@@ -60,7 +61,7 @@ std::vector<CatalogColumn> Columns(const OdbcConnection& connection, const Query
 
     OdbcStatement stmt = connection.NewStatement();
     SQLRETURN rc;
-    if (stmt.NarrowText()) {
+    if (stmt.Traits().narrowEntryPoints) {
         std::string c = text::Utf16ToUtf8(catalog), s = text::Utf16ToUtf8(schema),
                     n = text::Utf16ToUtf8(table);
         auto arg = [](std::string& x, bool given) {
@@ -101,8 +102,9 @@ size_t NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFiel
     std::vector<CatalogColumn> columns;
     bool typedSchema = false;
     try {
-        std::u16string quote = connection.IdentifierQuote();
-        const std::optional<QueryTable> table = TableOfQuery(sql, quote, NameCaseOf(connection));
+        const DriverTraits& traits = connection.Traits();
+        const std::optional<QueryTable> table =
+            TableOfQuery(sql, traits.identifierQuote, NameCaseOf(traits));
         if (!table) return 0;
         typedSchema = table->schema.has_value();
         columns = Columns(connection, *table);

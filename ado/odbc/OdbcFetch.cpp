@@ -28,18 +28,18 @@ struct BoundColumn {
     char* Cell(size_t row) { return reinterpret_cast<char*>(data.data()) + row * width; }
 };
 
-// Kinds whose native form would hide what the database holds, so that they are read as text and
-// parsed strictly. SQLite keeps any value in any column (an integer column may hold 1.5 or
-// 'abc').
-bool TextFetched(TFieldType kind, const std::u16string& dbms) {
+// Kinds read as the driver's text and parsed strictly, where their native form would hide what
+// the database holds.
+bool TextFetched(TFieldType kind, const DriverTraits& traits) {
     if (IsTextKind(kind) || IsBlobKind(kind)) return false;
-    if (dbms.find(u"SQLite") != std::u16string::npos) return true;
-    // psqlODBC gives a date 'infinity' as today's date and a timestamp BC without its era;
-    // MariaDB's driver gives a zero date ('0000-00-00', '2024-00-00') as null.
-    if (dbms.find(u"PostgreSQL") != std::u16string::npos ||
-        dbms.find(u"MariaDB") != std::u16string::npos ||
-        dbms.find(u"MySQL") != std::u16string::npos)
-        return kind == ftDate || kind == ftDateTime;
+    switch (traits.textRead) {
+        case TextRead::AllButText:
+            return true;
+        case TextRead::DatesAndTimes:
+            return kind == ftDate || kind == ftDateTime;
+        case TextRead::None:
+            break;
+    }
     return false;
 }
 
@@ -61,8 +61,8 @@ size_t TerminatedLength(const char* cell, size_t width, SQLSMALLINT ctype) {
 }
 
 // True when the bound cell holds less than the whole value. exactLengths is false for a driver
-// whose lengths of truncated text cannot be trusted (MariaDB's counts its own UTF-8): there a text
-// that fills its cell, or all but the half of a surrogate pair, may go on.
+// whose lengths of truncated text cannot be trusted: there a text that fills its cell, or all but
+// the half of a surrogate pair, may go on.
 bool Truncated(const BoundColumn& c, SQLLEN ind, const char* cell, bool exactLengths) {
     if (!IsVariableWidth(c.ctype) || ind == SQL_NULL_DATA) return false;
     if (ind == SQL_NO_TOTAL) return true;
@@ -71,22 +71,6 @@ bool Truncated(const BoundColumn& c, SQLLEN ind, const char* cell, bool exactLen
     if (exactLengths || c.ctype == SQL_C_BINARY) return false;
     const size_t unit = c.ctype == SQL_C_WCHAR ? 2 : 1;
     return TerminatedLength(cell, c.width, c.ctype) + terminator + unit >= c.width;
-}
-
-bool IsMariaDbDriver(const OdbcConnection& connection) {
-    std::u16string driver;
-    try {
-        driver = connection.InfoString(SQL_DRIVER_NAME);
-    } catch (const EDatabaseError&) {
-    }
-    return driver.find(u"maodbc") != std::u16string::npos;
-}
-
-// Whether SQLGetData reads the row that SQLSetPos positioned on within a block. MariaDB's driver
-// claims SQL_GD_BLOCK but always reads the rowset's first row.
-bool BlockGetDataWorks(const OdbcConnection& connection) {
-    return (connection.InfoUInt(SQL_GETDATA_EXTENSIONS) & SQL_GD_BLOCK) != 0 &&
-           !IsMariaDbDriver(connection);
 }
 
 [[noreturn]] void FailTimedOut(const OdbcStatement& stmt) {
@@ -102,14 +86,10 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     if (timeoutSeconds > 0)
         SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
-    const bool blockGetData = BlockGetDataWorks(connection);
-    const bool exactLengths = !IsMariaDbDriver(connection);
-
-    std::u16string dbms;
-    try {
-        dbms = connection.InfoString(SQL_DBMS_NAME);
-    } catch (const EDatabaseError&) {
-    }
+    const DriverTraits& traits = connection.Traits();
+    const bool blockGetData = traits.blockGetData;
+    const bool exactLengths = traits.exactLengths;
+    const char point = traits.decimalPoint;
     if (bind) bind(stmt);
 
     // The execution and the first fetch (where some drivers run the statement) are cancelled
@@ -144,7 +124,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     for (SQLUSMALLINT col = 1; col <= static_cast<SQLUSMALLINT>(columnCount); ++col) {
         TFieldDef def;
         bool isUnsigned = false;
-        if (!ReadResultColumn(stmt, col, dbms, result.defs, &def, &isUnsigned)) continue;
+        if (!ReadResultColumn(stmt, col, result.defs, &def, &isUnsigned)) continue;
         const TFieldType kind = def.DataType;
         const SQLSMALLINT sqlType = static_cast<SQLSMALLINT>(def.SqlType);
 
@@ -153,12 +133,12 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.field = static_cast<int>(result.defs.size());
         b.kind = kind;
         // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
-        b.asText = TextFetched(kind, dbms) || (sqlType == SQL_BIGINT && isUnsigned);
+        b.asText = TextFetched(kind, traits) || (sqlType == SQL_BIGINT && isUnsigned);
         b.ctype = b.asText ? SQL_C_WCHAR : CTypeOf(kind);
         b.width = b.asText ? (kTextCellChars + 1) * sizeof(SQLWCHAR) : CellWidth(kind, def);
-        // MariaDB's driver reads past its own buffer when it cuts wide text to a bound cell: its
+        // A driver that reads past its own buffer when it cuts wide text to a bound cell: its
         // text is bound with room for every character as a surrogate pair, or not at all.
-        if (!exactLengths && b.ctype == SQL_C_WCHAR && !b.asText) {
+        if (!traits.cutsWideCellsSafely && b.ctype == SQL_C_WCHAR && !b.asText) {
             if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars &&
                 !IsBlobKind(kind))
                 b.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
@@ -239,7 +219,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                     else
                         AppendCell(snap, col, b.kind,
                                    reinterpret_cast<const char*>(longText.data()),
-                                   longText.size() * sizeof(char16_t));
+                                   longText.size() * sizeof(char16_t), point);
                     continue;
                 }
                 const SQLLEN ind = b.ind[r];
@@ -270,17 +250,18 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                         else
                             AppendCell(snap, col, b.kind,
                                        reinterpret_cast<const char*>(longText.data()),
-                                       longText.size() * sizeof(char16_t));
+                                       longText.size() * sizeof(char16_t), point);
                     } else {
                         longBytes = ReadLong<char>(stmt, b.ordinal, b.ctype, &isNull);
                         if (isNull)
                             snap.AppendNull(col);
                         else
-                            AppendCell(snap, col, b.kind, longBytes.data(), longBytes.size());
+                            AppendCell(snap, col, b.kind, longBytes.data(), longBytes.size(),
+                                       point);
                     }
                     continue;
                 }
-                AppendCell(snap, col, b.kind, cell, static_cast<size_t>(ind));
+                AppendCell(snap, col, b.kind, cell, static_cast<size_t>(ind), point);
             }
         }
         for (size_t r = 0; r < rows; ++r)

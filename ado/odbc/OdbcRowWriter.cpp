@@ -53,21 +53,11 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
     std::optional<WriteTarget> target =
         ado::odbc::FindWriteTarget(connection, fields, sql, tables > 0 ? tables : 1);
     if (!target) return nullptr;
-    std::u16string dbms;
-    try {
-        dbms = connection.InfoString(SQL_DBMS_NAME);
-    } catch (const EDatabaseError&) {
-    }
-    ado::odbc::WriteDialect dialect = ado::odbc::DialectOf(dbms);
-    dialect.transactions = ado::odbc::OffersTransactions(connection);
-    dialect.ApplyTo(*target);
 
     for (auto& f : fields)
         if (!BelongsTo(f, *target)) f.ReadOnly = true;
-    auto writer = std::unique_ptr<OdbcRowWriter>(
+    return std::unique_ptr<OdbcRowWriter>(
         new OdbcRowWriter(connection, std::move(*target), timeoutSeconds));
-    writer->dialect_ = std::move(dialect);
-    return writer;
 }
 
 SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
@@ -122,7 +112,7 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
-                                   const std::vector<bool>& compare, bool lock) {
+                                   const std::vector<bool>& compare, RowLock lock) {
     const ado::odbc::FetchedResult found =
         Fetch(BuildLocateStatement(target_, fields, original, lock), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
@@ -154,7 +144,8 @@ std::u16string OdbcRowWriter::TableKey() const {
 }
 
 void OdbcRowWriter::Write(const std::function<void(Road)>& write) {
-    if (dialect_.transactions && !connection_.WritesOutsideTransaction(TableKey())) {
+    const ado::odbc::DriverTraits& traits = connection_.Traits();
+    if (traits.transactions && !connection_.WritesOutsideTransaction(TableKey())) {
         sent_ = false;
         try {
             write(Road::InTransaction);
@@ -162,8 +153,8 @@ void OdbcRowWriter::Write(const std::function<void(Road)>& write) {
         } catch (const EDatabaseError& e) {
             // Refused before the write statement ran, or by it (a failed statement changes
             // nothing): the one road left is the one statement alone.
-            if (sent_ || dialect_.noTransactionForTable == 0 ||
-                e.NativeError() != dialect_.noTransactionForTable)
+            if (sent_ || traits.noTransactionForTable == 0 ||
+                e.NativeError() != traits.noTransactionForTable)
                 throw;
             connection_.WriteOutsideTransaction(TableKey());
         }
@@ -193,10 +184,10 @@ std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
         const SqlStatement s =
             BuildUpdateStatement(TargetOn(road), fields, original, values, changed);
         std::optional<WriteTransaction> tx;
-        if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+        if (road == Road::InTransaction) tx.emplace(connection_);
         // Alone, the read is not locked: it refuses a row changed or repeated before anything
         // is written, and the statement's own condition refuses one changed since.
-        CheckUnchanged(fields, original, compare, tx.has_value());
+        CheckUnchanged(fields, original, compare, tx ? RowLock::ForChange : RowLock::None);
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found (and locked): anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
@@ -223,11 +214,11 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             leftOut = true;
         }
     }
-    if (target_.ReadInserted == WriteTarget::InsertReadBack::Returning) {
+    if (!target_.Forms.ReturningClause.empty()) {
         bool known = false;
         Write([&](Road road) {
             std::optional<WriteTransaction> tx;
-            if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+            if (road == Road::InTransaction) tx.emplace(connection_);
             const ado::odbc::FetchedResult stored = Fetch(s, fields);
             sent_ = true;
             if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
@@ -238,16 +229,16 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     }
     Write([&](Road road) {
         std::optional<WriteTransaction> tx;
-        if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+        if (road == Road::InTransaction) tx.emplace(connection_);
         if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
         if (tx) tx->Commit();
     });
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
-    if (target_.ReadInserted == WriteTarget::InsertReadBack::RowId) {
+    // rollback. The inserted row and the generated key are the session's own.
+    if (const SqlStatement inserted = BuildSelectInsertedStatement(target_, fields);
+        !inserted.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored =
-                Fetch(BuildSelectInsertedStatement(target_, fields), fields);
+            const ado::odbc::FetchedResult stored = Fetch(inserted, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -275,20 +266,22 @@ void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
     Write([&](Road road) {
         const SqlStatement s = BuildDeleteStatement(TargetOn(road), fields, original);
         std::optional<WriteTransaction> tx;
-        if (road == Road::InTransaction) tx.emplace(connection_, dialect_.beginImmediate);
+        if (road == Road::InTransaction) tx.emplace(connection_);
         // A row changed meanwhile in any column is not deleted.
-        CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true), tx.has_value());
+        CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true),
+                       tx ? RowLock::ForChange : RowLock::None);
         if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
         if (tx) tx->Commit();
     });
 }
 
 bool OdbcRowWriter::GeneratedKey(TValue* value) {
-    if (dialect_.generatedKeyQuery.empty()) return false;
+    const std::u16string& query = connection_.Traits().generatedKeyQuery;
+    if (query.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
         ado::odbc::StatementTimer timer(stmt, timeoutSeconds_);
-        const SqlStatement s{dialect_.generatedKeyQuery, {}};
+        const SqlStatement s{query, {}};
         std::vector<ParamBuffer> buffers;
         Execute(stmt, timer, s, {}, buffers);
         if (!Succeeded(timer.Run([&] { return SQLFetch(stmt.Get()); }))) return false;

@@ -7,7 +7,6 @@
 
 #include "ado/dataset/RowWriter.h"
 #include "ado/dataset/StatementBuilder.h"
-#include "ado/odbc/Dialect.h"
 #include "ado/odbc/OdbcFetch.h"
 
 namespace ado::odbc {
@@ -68,11 +67,12 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     // does not have them as the fields do.
     bool RowOf(const ado::odbc::FetchedResult& result, int row,
                const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const;
-    // Reads the row of original again, with lock locked where the database can; fails with
+    // Reads the row of original again, with RowLock::ForChange locked where the database can;
+    // fails with
     // kRowNotLocatedMessage unless exactly one row is found and it holds original in every
     // column marked in compare.
     void CheckUnchanged(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
-                        const std::vector<bool>& compare, bool lock);
+                        const std::vector<bool>& compare, ado::dataset::RowLock lock);
     // The row as the database holds it after a write, or values where it cannot be read back.
     std::vector<TValue> ReadBack(const std::vector<TFieldDef>& fields, std::vector<TValue> values);
     // The value that the database generated for an auto-increment key just inserted.
@@ -83,7 +83,6 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     const ado::odbc::OdbcConnection& connection_;
     ado::dataset::WriteTarget target_;
     int timeoutSeconds_;
-    ado::odbc::WriteDialect dialect_;
     std::function<void(const std::u16string&)> trace_;
     bool sent_ = false;  // a write statement of the current write has run
 };

@@ -34,7 +34,7 @@ T Load(const char* cell) {
 // Hands put the value in a cell of the C type of kind, as the C++ type that holds it: bytes as
 // std::string_view, text as std::u16string_view.
 template <class Put>
-void DecodeCell(TFieldType kind, const char* cell, size_t length, Put&& put) {
+void DecodeCell(TFieldType kind, const char* cell, size_t length, char decimalPoint, Put&& put) {
     switch (kind) {
         case ftSmallint:
         case ftWord:
@@ -69,7 +69,7 @@ void DecodeCell(TFieldType kind, const char* cell, size_t length, Put&& put) {
             return;
         }
         case ftBCD:
-            put(ParseDecimalText(cell, length));
+            put(ParseDecimalText(cell, length, decimalPoint));
             return;
         case ftBytes:
         case ftVarBytes:
@@ -275,16 +275,17 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
                "SQLBindParameter");
 }
 
-void AppendCell(Snapshot& snap, int col, TFieldType kind, const char* cell, size_t length) {
-    DecodeCell(kind, cell, length, SnapshotPut{snap, col});
+void AppendCell(Snapshot& snap, int col, TFieldType kind, const char* cell, size_t length,
+                char decimalPoint) {
+    DecodeCell(kind, cell, length, decimalPoint, SnapshotPut{snap, col});
 }
 
 template <class Unit>
 std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
                                  bool* isNull) {
     std::basic_string<Unit> out;
-    // Kept between calls: a fresh one per cell (each row's long text on MariaDB) cost more than
-    // the fetch itself.
+    // Kept between calls: a fresh one per cell (each row's long text, where it is read unbound)
+    // cost more than the fetch itself.
     thread_local std::vector<Unit> buffer(8192);
     const size_t terminator = ctype == SQL_C_BINARY ? 0 : 1;
     *isNull = false;
@@ -301,9 +302,12 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
         size_t got = buffer.size() - terminator;
         if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(Unit) < got)
             got = static_cast<size_t>(ind) / sizeof(Unit);
-        // A piece with more to come fills the buffer up to its terminator, whatever length the
-        // driver gives (MariaDB's is not the length of what it wrote).
-        if (rc == SQL_SUCCESS_WITH_INFO && terminator != 0)
+        // A piece with more to come fills the buffer up to its terminator. Where the driver's
+        // lengths cannot be trusted, or the driver manager converted a narrow driver's text, it
+        // ends at the first terminator written.
+        const DriverTraits& traits = stmt.Traits();
+        if (rc == SQL_SUCCESS_WITH_INFO && terminator != 0 &&
+            (!traits.exactLengths || traits.narrowEntryPoints))
             got = static_cast<size_t>(std::find(buffer.begin(), buffer.end() - 1, Unit{0}) -
                                       buffer.begin());
         out.append(buffer.data(), got);
@@ -337,7 +341,8 @@ TValue GetValue(const OdbcStatement& stmt, SQLUSMALLINT col, TFieldType kind) {
                "SQLGetData");
     if (ind == SQL_NULL_DATA) return {};
     TValue value;
-    DecodeCell(kind, cell, decimalText ? std::strlen(cell) : sizeof cell, ValuePut{value});
+    DecodeCell(kind, cell, decimalText ? std::strlen(cell) : sizeof cell,
+               stmt.Traits().decimalPoint, ValuePut{value});
     return value;
 }
 

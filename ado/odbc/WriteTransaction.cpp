@@ -17,11 +17,12 @@ bool Run(const OdbcConnection& c, const char16_t* sql) {
 
 }  // namespace
 
-WriteTransaction::WriteTransaction(const OdbcConnection& c, bool immediate)
-    : c_(c), immediate_(immediate) {
-    if (immediate_) {
+WriteTransaction::WriteTransaction(const OdbcConnection& c)
+    : c_(c), begin_(c.Traits().beginTransaction), none_(!c.Traits().transactions) {
+    if (none_) return;
+    if (!begin_.empty()) {
         OdbcStatement stmt = c_.NewStatement();
-        stmt.Check(ExecDirect(stmt, u"BEGIN IMMEDIATE"), "BEGIN IMMEDIATE");
+        stmt.Check(ExecDirect(stmt, begin_), "Cannot begin the write's transaction");
         return;
     }
     c_.Check(SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
@@ -30,7 +31,8 @@ WriteTransaction::WriteTransaction(const OdbcConnection& c, bool immediate)
 }
 
 WriteTransaction::~WriteTransaction() {
-    if (immediate_) {
+    if (none_) return;
+    if (!begin_.empty()) {
         if (!done_) Run(c_, u"ROLLBACK");
         return;
     }
@@ -40,28 +42,13 @@ WriteTransaction::~WriteTransaction() {
 }
 
 void WriteTransaction::Commit() {
-    if (immediate_) {
+    if (!none_ && !begin_.empty()) {
         OdbcStatement stmt = c_.NewStatement();
         stmt.Check(ExecDirect(stmt, u"COMMIT"), "COMMIT");
-    } else {
+    } else if (!none_) {
         c_.Check(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_COMMIT), "");
     }
     done_ = true;
-}
-
-bool OffersTransactions(const OdbcConnection& connection) {
-    // DB2's SQL_TXN_NOCOMMIT, the isolation of commit mode *NONE.
-    constexpr SQLUINTEGER kNoCommit = 0x20;
-    try {
-        if (connection.InfoUInt(SQL_TXN_CAPABLE) == SQL_TC_NONE) return false;
-    } catch (const EDatabaseError&) {
-        // Not told: as every driver of ours, it has them.
-    }
-    SQLUINTEGER isolation = SQL_TXN_READ_COMMITTED;
-    if (!Succeeded(SQLGetConnectAttrW(connection.Get(), SQL_ATTR_TXN_ISOLATION, &isolation,
-                                      sizeof isolation, nullptr)))
-        return true;
-    return isolation != 0 && isolation != kNoCommit;
 }
 
 }  // namespace ado::odbc
