@@ -12,15 +12,16 @@
 
 using namespace ado::dataset;
 
-using ado::odbc::OdbcConnection;
-using ado::odbc::OdbcStatement;
-using ado::odbc::ParamBuffer;
-using ado::odbc::Succeeded;
-using ado::odbc::WriteTransaction;
+namespace ado::odbc {
 
 const char* const kRowNotLocatedMessage =
     "Row cannot be located for updating. Some values may have been changed since it was last "
     "read.";
+const char* const kRowNotLocatedForDeleteMessage =
+    "Row cannot be located for deleting. Some values may have been changed since it was last "
+    "read.";
+const char* const kRowNotInsertedMessage =
+    "Row cannot be inserted: the database did not add exactly one row.";
 
 namespace {
 
@@ -37,10 +38,9 @@ void Execute(const OdbcStatement& stmt, const SqlStatement& s, const std::vector
              std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
-        ado::odbc::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
-                             fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
-                             buffers[i]);
-    const SQLRETURN rc = ado::odbc::ExecDirect(stmt, s.Sql);
+        BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
+                  fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value, buffers[i]);
+    const SQLRETURN rc = ExecDirect(stmt, s.Sql);
     if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
 }
 
@@ -54,7 +54,7 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      std::vector<TFieldDef>& fields,
                                                      int timeoutSeconds,
                                                      const std::u16string& sql) {
-    std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
+    std::optional<WriteTarget> target = FindWriteTarget(connection, fields, sql);
     if (!target) return nullptr;
 
     for (auto& f : fields)
@@ -74,20 +74,18 @@ SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFie
     return rows;
 }
 
-ado::odbc::FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s,
-                                              const std::vector<TFieldDef>& fields) {
+FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     std::vector<ParamBuffer> buffers(s.Params.size());
-    return ado::odbc::ExecuteAndFetch(
-        connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
-            for (size_t i = 0; i < s.Params.size(); ++i)
-                ado::odbc::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
-                                     fields[static_cast<size_t>(s.Params[i].Field)],
-                                     s.Params[i].Value, buffers[i]);
-        });
+    return ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
+        for (size_t i = 0; i < s.Params.size(); ++i)
+            BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
+                      fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
+                      buffers[i]);
+    });
 }
 
-bool OdbcRowWriter::RowOf(const ado::odbc::FetchedResult& result, int row,
+bool OdbcRowWriter::RowOf(const FetchedResult& result, int row,
                           const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const {
     int col = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -114,18 +112,18 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
-                                   const std::vector<bool>& compare) {
-    const ado::odbc::FetchedResult found =
+                                   const std::vector<bool>& compare, const char* notLocated) {
+    const FetchedResult found =
         Fetch(BuildLocateStatement(target_, fields, original, RowLock::ForChange), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
     // rollback is needed to undo it.
-    if (found.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    if (found.snapshot->RowCount() != 1) throw EDatabaseError(notLocated);
     std::vector<TValue> now = original;
-    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(kRowNotLocatedMessage);
+    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(notLocated);
     for (size_t i = 0; i < fields.size(); ++i)
         if (compare[i] && BelongsTo(fields[i], target_) && !SameValue(original[i], now[i]))
-            throw EDatabaseError(kRowNotLocatedMessage);
+            throw EDatabaseError(notLocated);
 }
 
 // Whether a row count of 0 is the driver's count of changed rows for a row found: only where
@@ -155,7 +153,7 @@ std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
         for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
     {
         WriteTransaction tx(connection_);
-        CheckUnchanged(fields, original, compare);
+        CheckUnchanged(fields, original, compare, kRowNotLocatedMessage);
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found and locked: anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
@@ -184,15 +182,15 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     }
     if (!target_.Forms.ReturningClause.empty()) {
         WriteTransaction tx(connection_);
-        const ado::odbc::FetchedResult stored = Fetch(s, fields);
-        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+        const FetchedResult stored = Fetch(s, fields);
+        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotInsertedMessage);
         const bool known = RowOf(stored, 0, fields, &row);
         tx.Commit();
         return {row, known || !leftOut};
     }
     {
         WriteTransaction tx(connection_);
-        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotInsertedMessage);
         tx.Commit();
     }
     // After the commit: a failing look-up inside the transaction could make the commit a
@@ -200,7 +198,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     if (const SqlStatement inserted = BuildSelectInsertedStatement(target_, fields);
         !inserted.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored = Fetch(inserted, fields);
+            const FetchedResult stored = Fetch(inserted, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -214,7 +212,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     const SqlStatement byKey = BuildSelectRowStatement(target_, fields, row);
     if (!byKey.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored = Fetch(byKey, fields);
+            const FetchedResult stored = Fetch(byKey, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -228,8 +226,9 @@ void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
     const SqlStatement s = BuildDeleteStatement(target_, fields, original);
     WriteTransaction tx(connection_);
     // A row changed meanwhile in any column is not deleted.
-    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
-    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true),
+                   kRowNotLocatedForDeleteMessage);
+    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedForDeleteMessage);
     tx.Commit();
 }
 
@@ -242,7 +241,7 @@ bool OdbcRowWriter::GeneratedKey(TValue* value) {
         std::vector<ParamBuffer> buffers;
         Execute(stmt, s, {}, buffers);
         if (!Succeeded(SQLFetch(stmt.Get()))) return false;
-        TValue v = ado::odbc::GetValue(stmt, 1, ftLargeint);
+        TValue v = GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
         *value = v;
         return true;
@@ -257,7 +256,7 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
     const SqlStatement s = BuildSelectRowStatement(target_, fields, values);
     if (s.Sql.empty()) return values;
     try {
-        const ado::odbc::FetchedResult stored = Fetch(s, fields);
+        const FetchedResult stored = Fetch(s, fields);
         std::vector<TValue> row = values;
         if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row)) return row;
     } catch (const EDatabaseError&) {
@@ -265,3 +264,5 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
     }
     return values;
 }
+
+}  // namespace ado::odbc

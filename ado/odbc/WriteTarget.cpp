@@ -10,6 +10,14 @@ using namespace ado::dataset;
 
 namespace ado::odbc {
 
+namespace {
+
+// The columns of SQLPrimaryKeys' result that name a key column and its place in the key.
+constexpr SQLUSMALLINT kPrimaryKeyColumnName = 4;  // COLUMN_NAME
+constexpr SQLUSMALLINT kPrimaryKeySequence = 5;    // KEY_SEQ
+
+}  // namespace
+
 std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                            const std::vector<TFieldDef>& fields,
                                            const std::u16string& sql) {
@@ -51,8 +59,8 @@ std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
             const SQLRETURN rc = SQLFetch(stmt.Get());
             if (rc == SQL_NO_DATA) break;
             if (!Succeeded(rc)) stmt.Fail("SQLPrimaryKeys");
-            TValue name = GetValue(stmt, 4, ftWideString);
-            TValue seq = GetValue(stmt, 5, ftInteger);
+            TValue name = GetValue(stmt, kPrimaryKeyColumnName, ftWideString);
+            TValue seq = GetValue(stmt, kPrimaryKeySequence, ftInteger);
             if (IsNullValue(name)) continue;
             const std::u16string n = DriverName(std::get<std::u16string>(name), stmt.Traits());
             const int number = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
