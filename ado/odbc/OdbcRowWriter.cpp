@@ -202,7 +202,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
-            // A table without rowid: by its key below, if it has one.
+            // The row not found so: by its key below, if it has one.
         }
     }
     if (target_.KeyFields.size() == 1) {
