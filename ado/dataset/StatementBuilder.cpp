@@ -174,8 +174,7 @@ class WhereClause {
     std::u16string Text() const {
         if (text_.empty())
             throw EDatabaseError(
-                "Row cannot be located for updating: the table has no column "
-                "that can be compared.");
+                "Row cannot be located: the table has no column that can be compared.");
         return text_;
     }
 

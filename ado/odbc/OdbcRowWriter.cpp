@@ -14,28 +14,28 @@
 
 using namespace ado::dataset;
 
-using ado::odbc::OdbcConnection;
-using ado::odbc::OdbcStatement;
-using ado::odbc::ParamBuffer;
-using ado::odbc::Succeeded;
-using ado::odbc::WriteTransaction;
+namespace ado::odbc {
 
 const char* const kRowNotLocatedMessage =
     "Row cannot be located for updating. Some values may have been changed since it was last "
     "read.";
+const char* const kRowNotLocatedForDeleteMessage =
+    "Row cannot be located for deleting. Some values may have been changed since it was last "
+    "read.";
+const char* const kRowNotInsertedMessage =
+    "Row cannot be inserted: the database did not add exactly one row.";
 
 namespace {
 
 // Runs s with its parameters bound, under timer; throws the driver's diagnostics on failure.
 // buffers must live as long as the statement is used.
-void Execute(const OdbcStatement& stmt, ado::odbc::StatementTimer& timer, const SqlStatement& s,
+void Execute(const OdbcStatement& stmt, StatementTimer& timer, const SqlStatement& s,
              const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
-        ado::odbc::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
-                             fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
-                             buffers[i]);
-    timer.Check(timer.Run([&] { return ado::odbc::ExecDirect(stmt, s.Sql); }), "");
+        BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
+                  fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value, buffers[i]);
+    timer.Check(timer.Run([&] { return ExecDirect(stmt, s.Sql); }), "");
 }
 
 }  // namespace
@@ -49,9 +49,9 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      int timeoutSeconds,
                                                      const std::u16string& sql) {
     // Without the driver's base names, the table the query names, where that is exact.
-    const size_t tables = ado::odbc::NameFieldsFromCatalog(connection, fields, sql);
+    const size_t tables = NameFieldsFromCatalog(connection, fields, sql);
     std::optional<WriteTarget> target =
-        ado::odbc::FindWriteTarget(connection, fields, sql, tables > 0 ? tables : 1);
+        FindWriteTarget(connection, fields, sql, tables > 0 ? tables : 1);
     if (!target) return nullptr;
 
     for (auto& f : fields)
@@ -63,7 +63,7 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
 SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     OdbcStatement stmt = connection_.NewStatement();
-    ado::odbc::StatementTimer timer(stmt, timeoutSeconds_);
+    StatementTimer timer(stmt, timeoutSeconds_);
     std::vector<ParamBuffer> buffers;
     Execute(stmt, timer, s, fields, buffers);
     sent_ = true;
@@ -72,20 +72,18 @@ SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFie
     return rows;
 }
 
-ado::odbc::FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s,
-                                              const std::vector<TFieldDef>& fields) {
+FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     std::vector<ParamBuffer> buffers(s.Params.size());
-    return ado::odbc::ExecuteAndFetch(
-        connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
-            for (size_t i = 0; i < s.Params.size(); ++i)
-                ado::odbc::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
-                                     fields[static_cast<size_t>(s.Params[i].Field)],
-                                     s.Params[i].Value, buffers[i]);
-        });
+    return ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
+        for (size_t i = 0; i < s.Params.size(); ++i)
+            BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
+                      fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
+                      buffers[i]);
+    });
 }
 
-bool OdbcRowWriter::RowOf(const ado::odbc::FetchedResult& result, int row,
+bool OdbcRowWriter::RowOf(const FetchedResult& result, int row,
                           const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const {
     int col = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -112,18 +110,19 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
-                                   const std::vector<bool>& compare, RowLock lock) {
-    const ado::odbc::FetchedResult found =
+                                   const std::vector<bool>& compare, RowLock lock,
+                                   const char* notLocated) {
+    const FetchedResult found =
         Fetch(BuildLocateStatement(target_, fields, original, lock), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
     // rollback is needed to undo it.
-    if (found.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    if (found.snapshot->RowCount() != 1) throw EDatabaseError(notLocated);
     std::vector<TValue> now = original;
-    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(kRowNotLocatedMessage);
+    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(notLocated);
     for (size_t i = 0; i < fields.size(); ++i)
         if (compare[i] && BelongsTo(fields[i], target_) && !SameValue(original[i], now[i]))
-            throw EDatabaseError(kRowNotLocatedMessage);
+            throw EDatabaseError(notLocated);
 }
 
 // Whether a row count of 0 is the driver's count of changed rows for a row found: only where
@@ -144,7 +143,7 @@ std::u16string OdbcRowWriter::TableKey() const {
 }
 
 void OdbcRowWriter::Write(const std::function<void(Road)>& write) {
-    const ado::odbc::DriverTraits& traits = connection_.Traits();
+    const DriverTraits& traits = connection_.Traits();
     if (traits.transactions && !connection_.WritesOutsideTransaction(TableKey())) {
         sent_ = false;
         try {
@@ -187,7 +186,8 @@ std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
         if (road == Road::InTransaction) tx.emplace(connection_);
         // Alone, the read is not locked: it refuses a row changed or repeated before anything
         // is written, and the statement's own condition refuses one changed since.
-        CheckUnchanged(fields, original, compare, tx ? RowLock::ForChange : RowLock::None);
+        CheckUnchanged(fields, original, compare, tx ? RowLock::ForChange : RowLock::None,
+                       kRowNotLocatedMessage);
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found (and locked): anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
@@ -219,9 +219,9 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         Write([&](Road road) {
             std::optional<WriteTransaction> tx;
             if (road == Road::InTransaction) tx.emplace(connection_);
-            const ado::odbc::FetchedResult stored = Fetch(s, fields);
+            const FetchedResult stored = Fetch(s, fields);
             sent_ = true;
-            if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+            if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotInsertedMessage);
             known = RowOf(stored, 0, fields, &row);
             if (tx) tx->Commit();
         });
@@ -230,7 +230,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     Write([&](Road road) {
         std::optional<WriteTransaction> tx;
         if (road == Road::InTransaction) tx.emplace(connection_);
-        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotInsertedMessage);
         if (tx) tx->Commit();
     });
     // After the commit: a failing look-up inside the transaction could make the commit a
@@ -238,11 +238,11 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     if (const SqlStatement inserted = BuildSelectInsertedStatement(target_, fields);
         !inserted.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored = Fetch(inserted, fields);
+            const FetchedResult stored = Fetch(inserted, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
-            // A table without rowid: by its key below, if it has one.
+            // The row not found so: by its key below, if it has one.
         }
     }
     if (target_.KeyFields.size() == 1) {
@@ -252,7 +252,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     const SqlStatement byKey = BuildSelectRowStatement(target_, fields, row);
     if (!byKey.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored = Fetch(byKey, fields);
+            const FetchedResult stored = Fetch(byKey, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -269,8 +269,8 @@ void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
         if (road == Road::InTransaction) tx.emplace(connection_);
         // A row changed meanwhile in any column is not deleted.
         CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true),
-                       tx ? RowLock::ForChange : RowLock::None);
-        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+                       tx ? RowLock::ForChange : RowLock::None, kRowNotLocatedForDeleteMessage);
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedForDeleteMessage);
         if (tx) tx->Commit();
     });
 }
@@ -280,12 +280,12 @@ bool OdbcRowWriter::GeneratedKey(TValue* value) {
     if (query.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
-        ado::odbc::StatementTimer timer(stmt, timeoutSeconds_);
+        StatementTimer timer(stmt, timeoutSeconds_);
         const SqlStatement s{query, {}};
         std::vector<ParamBuffer> buffers;
         Execute(stmt, timer, s, {}, buffers);
         if (!Succeeded(timer.Run([&] { return SQLFetch(stmt.Get()); }))) return false;
-        TValue v = ado::odbc::GetValue(stmt, 1, ftLargeint);
+        TValue v = GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
         *value = v;
         return true;
@@ -300,7 +300,7 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
     const SqlStatement s = BuildSelectRowStatement(target_, fields, values);
     if (s.Sql.empty()) return values;
     try {
-        const ado::odbc::FetchedResult stored = Fetch(s, fields);
+        const FetchedResult stored = Fetch(s, fields);
         std::vector<TValue> row = values;
         if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row)) return row;
     } catch (const EDatabaseError&) {
@@ -308,3 +308,5 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
     }
     return values;
 }
+
+}  // namespace ado::odbc

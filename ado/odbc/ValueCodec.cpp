@@ -13,6 +13,22 @@ namespace ado::odbc {
 
 namespace {
 
+// Column sizes of bound parameters, as ODBC defines them: a double's decimal digits, and the
+// characters of "yyyy-mm-dd", "hh:mm:ss" and "yyyy-mm-dd hh:mm:ss" with "." and the digits of
+// a fraction of a second (micro- or nanoseconds).
+constexpr SQLULEN kDoubleDigits = 15;
+constexpr SQLULEN kDateChars = 10;
+constexpr SQLULEN kTimeChars = 8;
+constexpr SQLULEN kTimestampChars = 19;
+constexpr SQLSMALLINT kMicrosecondDigits = 6;
+constexpr SQLSMALLINT kNanosecondDigits = 9;
+
+// The fraction's digits of a timestamp: none, micro- or nanoseconds, as few as hold it.
+SQLSMALLINT FractionDigits(uint32_t nanoseconds) {
+    if (nanoseconds == 0) return 0;
+    return nanoseconds % 1000 == 0 ? kMicrosecondDigits : kNanosecondDigits;
+}
+
 // A decimal as bound: the database's own text of a value held rounded (so that it finds the row
 // that holds it), else "-12.5", without trailing zeros; *digits receives the decimals written.
 std::string ParamDecimalText(const TBcd& v, SQLSMALLINT* digits) {
@@ -228,7 +244,7 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
     } else if (const auto* f = std::get_if<double>(&value)) {
         b.real = *f;
         cType = SQL_C_DOUBLE;
-        columnSize = 15;
+        columnSize = kDoubleDigits;
         data = &b.real;
     } else if (const auto* flag = std::get_if<bool>(&value)) {
         b.bit = *flag ? 1 : 0;
@@ -245,18 +261,18 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
     } else if (const auto* d = std::get_if<TDate>(&value)) {
         b.date = {d->year, d->month, d->day};
         cType = SQL_C_TYPE_DATE;
-        columnSize = 10;
+        columnSize = kDateChars;
         data = &b.date;
     } else if (const auto* t = std::get_if<TTime>(&value)) {
         b.time = {t->hour, t->minute, t->second};
         cType = SQL_C_TYPE_TIME;
-        columnSize = 8;
+        columnSize = kTimeChars;
         data = &b.time;
     } else if (const auto* s = std::get_if<TTimeStamp>(&value)) {
         b.stamp = {s->year, s->month, s->day, s->hour, s->minute, s->second, s->fraction};
         cType = SQL_C_TYPE_TIMESTAMP;
-        digits = s->fraction == 0 ? 0 : s->fraction % 1000 == 0 ? 6 : 9;
-        columnSize = static_cast<SQLULEN>(digits == 0 ? 19 : 20 + digits);
+        digits = FractionDigits(s->fraction);
+        columnSize = kTimestampChars + (digits == 0 ? 0 : 1 + static_cast<SQLULEN>(digits));
         data = &b.stamp;
     } else if (const auto* text = std::get_if<std::u16string>(&value)) {
         b.text = *text;

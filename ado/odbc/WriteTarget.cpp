@@ -10,6 +10,17 @@ using namespace ado::dataset;
 
 namespace ado::odbc {
 
+namespace {
+
+// The columns of SQLPrimaryKeys' result that name the table, a key column and its place in the
+// key.
+constexpr SQLUSMALLINT kPrimaryKeyTableCatalog = 1;  // TABLE_CAT
+constexpr SQLUSMALLINT kPrimaryKeyTableSchema = 2;   // TABLE_SCHEM
+constexpr SQLUSMALLINT kPrimaryKeyColumnName = 4;    // COLUMN_NAME
+constexpr SQLUSMALLINT kPrimaryKeySequence = 5;      // KEY_SEQ
+
+}  // namespace
+
 std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                            const std::vector<TFieldDef>& fields,
                                            const std::u16string& sql, size_t tablesOfName) {
@@ -53,10 +64,10 @@ std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
             const SQLRETURN rc = SQLFetch(stmt.Get());
             if (rc == SQL_NO_DATA) break;
             if (!Succeeded(rc)) stmt.Fail("SQLPrimaryKeys");
-            TValue tableCatalog = GetValue(stmt, 1, ftWideString);
-            TValue tableSchema = GetValue(stmt, 2, ftWideString);
-            TValue name = GetValue(stmt, 4, ftWideString);
-            TValue seq = GetValue(stmt, 5, ftInteger);
+            TValue tableCatalog = GetValue(stmt, kPrimaryKeyTableCatalog, ftWideString);
+            TValue tableSchema = GetValue(stmt, kPrimaryKeyTableSchema, ftWideString);
+            TValue name = GetValue(stmt, kPrimaryKeyColumnName, ftWideString);
+            TValue seq = GetValue(stmt, kPrimaryKeySequence, ftInteger);
             if (IsNullValue(name)) continue;
             auto text = [](const TValue& v) {
                 return IsNullValue(v) ? std::u16string() : std::get<std::u16string>(v);

@@ -169,9 +169,9 @@ TEST_P(IbmiEditing, IdenticalRowsWithoutAKeyAreNeverChangedByOneEdit) {
         query.First();
         query.Edit();
         F(u"QTY").SetText(u"9");
-        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Failure([&] { query.Post(); }), ado::odbc::kRowNotLocatedMessage);
         query.Cancel();
-        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Failure([&] { query.Delete(); }), ado::odbc::kRowNotLocatedForDeleteMessage);
         EXPECT_EQ(Truth("name, qty"), (Rows{u"a:1", u"a:1", u"b:2"}));
 
         const size_t before = statements.size();
@@ -195,7 +195,7 @@ TEST_P(IbmiEditing, AnotherClientsChangeIsRefused) {
         Direct({"update " + qualified + " set name = 'theirs' where id = 1"});
         query.Edit();
         F(u"NAME").SetText(u"mine");
-        EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Failure([&] { query.Post(); }), ado::odbc::kRowNotLocatedMessage);
         EXPECT_EQ(query.State(), dsEdit);
         query.Cancel();
         EXPECT_EQ(Truth("id"), (Rows{u"1:theirs"}));
