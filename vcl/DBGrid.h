@@ -96,6 +96,7 @@ class TDBGrid : public QTableView, public vcl::ExitControl {
     class InplaceEdit;
     friend class InplaceEdit;
     class RecordBar;
+    class KeyPress;
 
     TDataSet* OpenDataSet() const;
     // Dataset notifications.
