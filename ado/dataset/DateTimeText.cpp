@@ -263,8 +263,8 @@ class PatternReader {
     }
 
     // Whether only the optional tail of a time (seconds, fractions, AM/PM) is left of the
-    // pattern from token k on, the hours and minutes having been read. Quoted text counts by its
-    // letters too: "10 h 30" wants its "min" in "HH 'h' mm 'min' ss 's'".
+    // pattern from token k on, the hours and minutes having been read. Quoted text is only
+    // shown, never a part: "10 h 30" is whole in "HH 'h' mm 'min' ss 's'".
     bool TailOnly(size_t k) const {
         if (p_.minute < 0) return false;
         for (; k < tokens_.size(); ++k) {
@@ -276,10 +276,6 @@ class PatternReader {
                 case DatePart::Hour12:
                 case DatePart::Minute:
                     return false;
-                case DatePart::Quoted:
-                    if (tokens_[k].text.find_first_of(u"yMdHhm") != std::u16string::npos)
-                        return false;
-                    break;
                 default:
                     break;
             }
