@@ -13,6 +13,7 @@
 #include "base/FormatSettings.h"
 #include "text/Ascii.h"
 #include "text/Cp950.h"
+#include "text/Utf16.h"
 
 namespace ado::dataset {
 
@@ -87,12 +88,7 @@ bool IsBlank(char16_t c) {
            c == u'\u2007';
 }
 
-std::u16string Trim(const std::u16string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+std::u16string Trim(const std::u16string& s) { return text::TrimEnds(s, IsBlank); }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -102,14 +98,8 @@ bool IsDirectionMark(char16_t c) {
            (c >= u'\u202a' && c <= u'\u202e') || (c >= u'\u2066' && c <= u'\u2069');
 }
 
-using text::LowerAscii;
-
-// Whether text at pos starts with word, ignoring the case of ASCII letters.
 bool StartsWithNoCase(const std::u16string& text, size_t pos, const std::u16string& word) {
-    if (word.empty() || text.size() - pos < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (LowerAscii(text[pos + i]) != LowerAscii(word[i])) return false;
-    return true;
+    return text::HasAtIgnoringAsciiCase<char16_t>(text, pos, word);
 }
 
 namespace {
@@ -129,13 +119,8 @@ std::u16string AsciiForm(const std::u16string& t) {
     out.reserve(t.size());
     const char32_t zero = FormatSettings.ZeroDigit;
     for (size_t i = 0; i < t.size(); ++i) {
-        char32_t c = t[i];
-        size_t units = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
-            t[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-            units = 2;
-        }
+        const char32_t c = text::CodePointAt(t, i);
+        const size_t units = text::UnitsAt(t, i);
         if (zero != U'0' && c >= zero && c <= zero + 9)
             out += static_cast<char16_t>(u'0' + (c - zero));
         else if (c == U'\u2212')
@@ -211,10 +196,7 @@ TValue ParseBooleanField(const TFieldDef& def, const std::u16string& t) {
 // At most size characters, counting a surrogate pair as one and never splitting it.
 std::u16string CutToSize(const std::u16string& text, int size) {
     if (size <= 0) return text;
-    size_t i = 0;
-    for (int n = 0; n < size && i < text.size(); ++n)
-        i += (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-    return text.substr(0, i);
+    return std::u16string(text::FirstCharacters(text, static_cast<size_t>(size)));
 }
 
 }  // namespace
@@ -271,8 +253,7 @@ bool FieldAcceptsChar(const TFieldDef& def, char16_t c) {
     // What the cell shows must be typeable again: the session's digits (both halves of one
     // outside the BMP), ASCII ones, and either minus sign.
     const char32_t zero = FormatSettings.ZeroDigit;
-    const bool nativeDigit =
-        zero < 0x10000 ? c >= zero && c <= zero + 9 : c >= 0xD800 && c <= 0xDFFF;
+    const bool nativeDigit = zero < 0x10000 ? c >= zero && c <= zero + 9 : text::IsSurrogate(c);
     const bool digitOrSign =
         ado::dataset::IsDigit(c) || nativeDigit || c == u'+' || c == u'-' || c == u'\u2212';
     switch (def.DataType) {

@@ -7,6 +7,7 @@
 
 #include "ado/dataset/TypedText.h"
 #include "base/FormatSettings.h"
+#include "text/Utf16.h"
 
 namespace ado::dataset {
 
@@ -14,13 +15,7 @@ namespace {
 
 // The session's digit for d (0-9), as UTF-16.
 void AppendDigit(std::u16string& out, unsigned d) {
-    const char32_t c = FormatSettings.ZeroDigit + d;
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
+    text::AppendCodePoint(out, FormatSettings.ZeroDigit + d);
 }
 
 std::string Decimal(uint64_t v) {

@@ -1,7 +1,6 @@
 #include "ado/odbc/ConnectionString.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "text/Ascii.h"
 #include "text/Cp950.h"
 #include "text/OleDbConnectionString.h"
+#include "text/Utf16.h"
 
 // The driver manager's own notion of its system directory (libodbcinst; not in a public header).
 extern "C" char* odbcinst_system_file_path(char* buffer);
@@ -86,11 +86,7 @@ OdbcAttributes DriverManagerAttributes(const std::string& textIn) {
     };
     // strcasecmp in the C locale.
     auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
+        return text::EqualsIgnoringAsciiCase(a, b);
     };
     OdbcAttributes out;
     bool gotDsn = false, gotDriver = false;
@@ -202,17 +198,7 @@ Expansion Expand(const std::u16string& templ, const std::u16string& dataSource,
 
 // True when text is well-formed UTF-16 without NUL, so its UTF-8 form says the same.
 bool PassableToDriverManager(const std::u16string& s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i];
-        if (c == u'\0') return false;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
+    return s.find(u'\0') == std::u16string::npos && text::IsWellFormed(s);
 }
 
 }  // namespace
