@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "text/OleDbNames.h"
+
 class TADOQuery;
 
 enum TCursorLocation { clUseServer, clUseClient };
@@ -60,7 +62,7 @@ class TADOConnection {
     std::unique_ptr<ado::odbc::OdbcConnection> connection_;
     std::vector<TADOQuery*> queries_;
     std::u16string connectionString_;
-    std::u16string provider_ = u"MSDASQL.1";
+    std::u16string provider_{text::kOdbcProvider.Wide()};
     std::u16string defaultDatabase_;
     bool loginPrompt_ = true;
     int connectionTimeout_ = 15;

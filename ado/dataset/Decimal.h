@@ -11,6 +11,12 @@ namespace ado::dataset {
 
 // A decimal is held as value * 10^kDecimalPlaces.
 constexpr int kDecimalPlaces = 4;
+// 10^kDecimalPlaces: the held value of 1.
+constexpr int64_t kDecimalOne = [] {
+    int64_t one = 1;
+    for (int k = 0; k < kDecimalPlaces; ++k) one *= 10;
+    return one;
+}();
 
 enum class DecimalFault {
     None,
@@ -20,8 +26,8 @@ enum class DecimalFault {
 };
 
 struct DecimalReading {
-    int64_t scaled = 0;    // value * 10^4, rounded half away from zero; 0 on a fault
-    bool rounded = false;  // digits other than 0 beyond the fourth decimal were dropped
+    int64_t scaled = 0;    // value * kDecimalOne, rounded half away from zero; 0 on a fault
+    bool rounded = false;  // digits other than 0 beyond kDecimalPlaces were dropped
     DecimalFault fault = DecimalFault::None;
 };
 

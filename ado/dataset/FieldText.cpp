@@ -141,7 +141,7 @@ std::string FormatScaled(int64_t scaled, int scale) {
     return text;
 }
 
-// Decimals are held with four places; more are rounded half away from zero.
+// Decimals are held with kDecimalPlaces; more are rounded half away from zero.
 TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     const std::string c = CNumber(t, false);
     if (c.empty()) Invalid(def, t, "decimal");
@@ -155,9 +155,9 @@ TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     const int scale = def.Scale;
     // To the column's own places, as the database would store it: the value then shows what the
     // row holds even where it is not read back.
-    if (def.Precision > 0 && scale >= 0 && scale < 4 && !tooLarge) {
+    if (def.Precision > 0 && scale >= 0 && scale < kDecimalPlaces && !tooLarge) {
         uint64_t unit = 1;
-        for (int k = scale; k < 4; ++k) unit *= 10;
+        for (int k = scale; k < kDecimalPlaces; ++k) unit *= 10;
         const uint64_t rest = scaled % unit;
         scaled -= rest;
         if (rest * 2 >= unit) {
@@ -171,7 +171,8 @@ TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     if (def.Precision > scale && scale >= 0 && def.Precision <= 18) {
         int64_t bound = 1;  // 10^(integer digits)
         for (int k = 0; k < def.Precision - scale; ++k) bound *= 10;
-        if (tooLarge || scaled / 10000 >= static_cast<uint64_t>(bound)) {
+        if (tooLarge ||
+            scaled / static_cast<uint64_t>(kDecimalOne) >= static_cast<uint64_t>(bound)) {
             int64_t max = bound;  // largest value at the column's scale, scaled by 10^scale
             for (int k = 0; k < scale; ++k) max *= 10;
             max -= 1;
