@@ -26,7 +26,7 @@ class TDBGrid::KeyPress {
           ctrl_(e->modifiers() & Qt::ControlModifier),
           row_(grid.model_->CurrentRow()),
           rows_(grid.model_->DataRowCount()),
-          order_(grid.ColumnOrder(false)),
+          order_(grid.ColumnOrder(Columns::All)),
           // An untouched new row at the end is not followed by another.
           untouchedNewRow_(ds.State() == dsInsert && !ds.Modified() && !grid.editorModified_) {}
 
@@ -124,7 +124,9 @@ class TDBGrid::KeyPress {
             e_->ignore();
             return;
         }
-        grid_.TabMove(e_->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+        grid_.TabMove(e_->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier)
+                          ? TabDirection::Forward
+                          : TabDirection::Backward);
     }
 
     void Escape() { grid_.Escape(); }

@@ -100,6 +100,9 @@ struct DateTimeParts {
     int ampm = -1;  // 0 AM, 1 PM
 };
 
+// Whether a time may end early, where only seconds, fractions or an AM/PM marker remain.
+enum class Tail { Required, Optional };
+
 // Reads a text by the tokens of a QLocale-style pattern, one method to each part of a date or
 // time. Numbers may have fewer digits than the pattern shows; blanks are free around
 // separators. With an optional tail, the text may end early where only seconds, fractions or an
@@ -107,12 +110,12 @@ struct DateTimeParts {
 class PatternReader {
   public:
     PatternReader(const std::u16string& pattern, const std::u16string& text, size_t& pos,
-                  DateTimeParts& parts, bool optionalTail)
+                  DateTimeParts& parts, Tail tail)
         : tokens_(TokenizeDatePattern(pattern)),
           t_(text),
           pos_(pos),
           p_(parts),
-          optionalTail_(optionalTail) {}
+          optionalTail_(tail == Tail::Optional) {}
 
     bool Read() {
         size_t k = 0;
@@ -297,8 +300,8 @@ class PatternReader {
 };
 
 bool MatchPattern(const std::u16string& pattern, const std::u16string& t, size_t& pos,
-                  DateTimeParts& p, bool optionalTail) {
-    return PatternReader(pattern, t, pos, p, optionalTail).Read();
+                  DateTimeParts& p, Tail tail) {
+    return PatternReader(pattern, t, pos, p, tail).Read();
 }
 
 bool ValidDate(const DateTimeParts& p) { return IsValidDate(p.year, p.month, p.day); }
@@ -323,8 +326,8 @@ bool AtEnd(const std::u16string& t, size_t pos) {
 TValue ParseDateField(const TFieldDef& def, const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
-    if (!MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, false) || !AtEnd(t, pos) ||
-        !ValidDate(p))
+    if (!MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, Tail::Required) ||
+        !AtEnd(t, pos) || !ValidDate(p))
         Invalid(def, t, "date");
     return TDate{static_cast<int16_t>(p.year), static_cast<uint8_t>(p.month),
                  static_cast<uint8_t>(p.day)};
@@ -333,7 +336,7 @@ TValue ParseDateField(const TFieldDef& def, const std::u16string& t) {
 TValue ParseTimeField(const TFieldDef& def, const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
-    if (!MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, true) || !AtEnd(t, pos) ||
+    if (!MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, Tail::Optional) || !AtEnd(t, pos) ||
         !FinishTime(p) || p.nanos != 0)
         Invalid(def, t, "time");
     return TTime{static_cast<uint8_t>(p.hour), static_cast<uint8_t>(p.minute),
@@ -344,12 +347,13 @@ TValue ParseTimeField(const TFieldDef& def, const std::u16string& t) {
 TValue ParseDateTimeField(const TFieldDef& def, const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
-    bool ok = MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, false) && ValidDate(p);
+    bool ok =
+        MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, Tail::Required) && ValidDate(p);
     if (ok && AtEnd(t, pos)) {
         p.hour = p.minute = p.second = 0;
     } else if (ok) {
-        ok = MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, true) && AtEnd(t, pos) &&
-             FinishTime(p);
+        ok = MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, Tail::Optional) &&
+             AtEnd(t, pos) && FinishTime(p);
     }
     if (!ok) Invalid(def, t, "date and time");
     return TTimeStamp{static_cast<int16_t>(p.year),

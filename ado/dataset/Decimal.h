@@ -35,8 +35,12 @@ struct DecimalReading {
 // after the point is enough. An exponent without digits counts as 0, as drivers have been read.
 DecimalReading ReadDecimal(std::string_view text);
 
+// Whether a decimal's text shows every place, or drops the zeros that end its fraction.
+enum class TrailingZeros { Dropped, Kept };
+
 // scaled / 10^places in ASCII digits with "." as the point: "-12.5". Trailing zeros of the
-// fraction go, and the point with them; with fixedPlaces every place shows ("-12.50" for 2).
-std::string DecimalText(int64_t scaled, int places = kDecimalPlaces, bool fixedPlaces = false);
+// fraction go, and the point with them, unless kept ("-12.50" for 2).
+std::string DecimalText(int64_t scaled, int places = kDecimalPlaces,
+                        TrailingZeros zeros = TrailingZeros::Dropped);
 
 }  // namespace ado::dataset

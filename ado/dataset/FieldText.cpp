@@ -134,7 +134,7 @@ std::u16string AsciiForm(const std::u16string& t) {
 
 // A bound of a decimal column for a message: ASCII digits, the session's decimal separator.
 std::string FormatScaled(int64_t scaled, int scale) {
-    std::string text = ado::dataset::DecimalText(scaled, scale, true);
+    std::string text = ado::dataset::DecimalText(scaled, scale, ado::dataset::TrailingZeros::Kept);
     const size_t point = text.find('.');
     if (point != std::string::npos)
         text.replace(point, 1, Utf8(std::u16string(1, FormatSettings.DecimalSeparator)));
@@ -143,7 +143,7 @@ std::string FormatScaled(int64_t scaled, int scale) {
 
 // Decimals are held with kDecimalPlaces; more are rounded half away from zero.
 TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
-    const std::string c = CNumber(t, false);
+    const std::string c = CDecimalNumber(t);
     if (c.empty()) Invalid(def, t, "decimal");
     const bool negative = c[0] == '-';
     // c is [-] digits [. digits]: too large is all that can go wrong with it.

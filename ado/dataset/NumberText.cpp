@@ -88,9 +88,11 @@ std::u16string FormatFloat(double d) {
     return Localized(out);
 }
 
-// [sign] digits [separator digits] [e [sign] digits], the separator being the regional one.
-// Returns the text in the C form ("." as separator), or empty when the syntax is wrong.
-std::string CNumber(const std::u16string& t, bool allowExponent) {
+namespace {
+
+enum class Exponent { Refused, Allowed };
+
+std::string CNumber(const std::u16string& t, Exponent exponent) {
     std::string out;
     size_t i = 0;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
@@ -104,7 +106,7 @@ std::string CNumber(const std::u16string& t, bool allowExponent) {
         for (++i; i < t.size() && IsDigit(t[i]); ++i, ++digits) out += static_cast<char>(t[i]);
     }
     if (digits == 0) return {};
-    if (allowExponent && i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    if (exponent == Exponent::Allowed && i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         out += 'e';
         ++i;
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) out += static_cast<char>(t[i++]);
@@ -115,6 +117,12 @@ std::string CNumber(const std::u16string& t, bool allowExponent) {
     if (i != t.size()) return {};
     return out;
 }
+
+}  // namespace
+
+std::string CDecimalNumber(const std::u16string& t) { return CNumber(t, Exponent::Refused); }
+
+std::string CFloatNumber(const std::u16string& t) { return CNumber(t, Exponent::Allowed); }
 
 namespace {
 
@@ -195,7 +203,7 @@ TValue ParseIntegerField(const TFieldDef& def, const std::u16string& t) {
 TValue ParseFloatField(const TFieldDef& def, const std::u16string& t) {
     double special = 0;
     if (NonFinite(t, &special)) return special;
-    const std::string c = CNumber(t, true);
+    const std::string c = CFloatNumber(t);
     double v = 0;
     // from_chars, not strtod: the C library's locale may be the session's, with a comma.
     auto [end, ec] = std::from_chars(c.data(), c.data() + c.size(), v);

@@ -77,14 +77,22 @@ bool IsoTime(std::u16string_view t, TTime* out) {
     return true;
 }
 
-// -?digits[.digits][e[+-]digits]
-bool IsNumberText(std::u16string_view t, bool allowFraction) {
+// -?digits, the position after them; 0 without a digit.
+size_t SignedDigits(std::u16string_view t) {
     size_t i = 0;
     if (i < t.size() && t[i] == u'-') ++i;
     const size_t start = i;
     while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
-    if (i == start) return false;
-    if (!allowFraction) return i == t.size();
+    return i == start ? 0 : i;
+}
+
+// -?digits
+bool IsIntegerText(std::u16string_view t) { return !t.empty() && SignedDigits(t) == t.size(); }
+
+// -?digits[.digits][e[+-]digits]
+bool IsNumberText(std::u16string_view t) {
+    size_t i = SignedDigits(t);
+    if (i == 0) return false;
     if (i < t.size() && t[i] == u'.') {
         const size_t f = ++i;
         while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
@@ -117,8 +125,7 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
         case ftInteger:
         case ftLargeint: {
             // Exactly the integer's own text: no sign but '-', no leading zeros.
-            if (!IsNumberText(t, false) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0'))
-                return raw;
+            if (!IsIntegerText(t) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0')) return raw;
             const std::string n = Narrow(t);
             int64_t v = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
@@ -126,7 +133,7 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
             return v;
         }
         case ftFloat: {
-            if (!IsNumberText(t, true)) return raw;
+            if (!IsNumberText(t)) return raw;
             const std::string n = Narrow(t);
             double v = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
@@ -134,7 +141,7 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
             return v;
         }
         case ftBCD: {
-            if (!IsNumberText(t, true)) return raw;
+            if (!IsNumberText(t)) return raw;
             const std::string n = Narrow(t);
             return ParseDecimalText(n.data(), n.size());
         }
