@@ -323,28 +323,28 @@ bool AtEnd(const std::u16string& t, size_t pos) {
 
 }  // namespace
 
-TValue ParseDateField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseDateField(const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
     if (!MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, Tail::Required) ||
         !AtEnd(t, pos) || !ValidDate(p))
-        Invalid(def, t, "date");
+        Invalid("date");
     return TDate{static_cast<int16_t>(p.year), static_cast<uint8_t>(p.month),
                  static_cast<uint8_t>(p.day)};
 }
 
-TValue ParseTimeField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseTimeField(const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
     if (!MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, Tail::Optional) || !AtEnd(t, pos) ||
         !FinishTime(p) || p.nanos != 0)
-        Invalid(def, t, "time");
+        Invalid("time");
     return TTime{static_cast<uint8_t>(p.hour), static_cast<uint8_t>(p.minute),
                  static_cast<uint8_t>(p.second)};
 }
 
 // A date alone stands for its midnight.
-TValue ParseDateTimeField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseDateTimeField(const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
     bool ok =
@@ -355,7 +355,7 @@ TValue ParseDateTimeField(const TFieldDef& def, const std::u16string& t) {
         ok = MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, Tail::Optional) &&
              AtEnd(t, pos) && FinishTime(p);
     }
-    if (!ok) Invalid(def, t, "date and time");
+    if (!ok) Invalid("date and time");
     return TTimeStamp{static_cast<int16_t>(p.year),
                       static_cast<uint8_t>(p.month),
                       static_cast<uint8_t>(p.day),

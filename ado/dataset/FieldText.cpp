@@ -74,12 +74,9 @@ struct BadText {
 
 }  // namespace
 
-[[noreturn]] void Invalid(const TFieldDef&, const std::u16string&, const char* what) {
-    throw BadText{what, {}, {}};
-}
+[[noreturn]] void Invalid(const char* kind) { throw BadText{kind, {}, {}}; }
 
-[[noreturn]] void OutOfRange(const TFieldDef&, const std::u16string&, const std::string& low,
-                             const std::string& high) {
+[[noreturn]] void OutOfRange(const std::string& low, const std::string& high) {
     throw BadText{nullptr, low, high};
 }
 
@@ -144,7 +141,7 @@ std::string FormatScaled(int64_t scaled, int scale) {
 // Decimals are held with kDecimalPlaces; more are rounded half away from zero.
 TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     const std::string c = CDecimalNumber(t);
-    if (c.empty()) Invalid(def, t, "decimal");
+    if (c.empty()) Invalid("decimal");
     const bool negative = c[0] == '-';
     // c is [-] digits [. digits]: too large is all that can go wrong with it.
     const ado::dataset::DecimalReading read = ado::dataset::ReadDecimal(c);
@@ -176,22 +173,22 @@ TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
             int64_t max = bound;  // largest value at the column's scale, scaled by 10^scale
             for (int k = 0; k < scale; ++k) max *= 10;
             max -= 1;
-            OutOfRange(def, t, FormatScaled(-max, scale), FormatScaled(max, scale));
+            OutOfRange(FormatScaled(-max, scale), FormatScaled(max, scale));
         }
     }
-    if (tooLarge) Invalid(def, t, "decimal");
+    if (tooLarge) Invalid("decimal");
     const int64_t v = static_cast<int64_t>(scaled);
     return TBcd{negative ? -v : v, false};
 }
 
-TValue ParseBooleanField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseBooleanField(const std::u16string& t) {
     // A leading part of the word is enough ("T", "fal"), as the class library takes it.
     auto matches = [&](const std::u16string& word) {
         return t.size() <= word.size() && StartsWithNoCase(word, 0, t);
     };
     if (matches(FormatSettings.TrueString)) return true;
     if (matches(FormatSettings.FalseString)) return false;
-    Invalid(def, t, "boolean");
+    Invalid("boolean");
 }
 
 // At most size characters, counting a surrogate pair as one and never splitting it.
@@ -226,17 +223,17 @@ TValue ParseFieldText(const TFieldDef& def, const std::u16string& text) {
             case ftLargeint:
                 return ParseIntegerField(def, t);
             case ftFloat:
-                return ParseFloatField(def, t);
+                return ParseFloatField(t);
             case ftBCD:
                 return ParseBcdField(def, t);
             case ftBoolean:
-                return ParseBooleanField(def, t);
+                return ParseBooleanField(t);
             case ftDate:
-                return ParseDateField(def, t);
+                return ParseDateField(t);
             case ftTime:
-                return ParseTimeField(def, t);
+                return ParseTimeField(t);
             case ftDateTime:
-                return ParseDateTimeField(def, t);
+                return ParseDateTimeField(t);
             case ftGuid:
                 // Trimmed again: its text, read back, must give the same value.
                 return Trim(CutToSize(typed, def.Size));

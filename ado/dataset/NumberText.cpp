@@ -194,21 +194,19 @@ TValue ParseIntegerField(const TFieldDef& def, const std::u16string& t) {
     }
     int64_t v = 0;
     bool overflow = false;
-    if (!ParseInteger(t, &v, &overflow)) Invalid(def, t, "integer");
-    if (overflow || v < low || v > high)
-        OutOfRange(def, t, std::to_string(low), std::to_string(high));
+    if (!ParseInteger(t, &v, &overflow)) Invalid("integer");
+    if (overflow || v < low || v > high) OutOfRange(std::to_string(low), std::to_string(high));
     return v;
 }
 
-TValue ParseFloatField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseFloatField(const std::u16string& t) {
     double special = 0;
     if (NonFinite(t, &special)) return special;
     const std::string c = CFloatNumber(t);
     double v = 0;
     // from_chars, not strtod: the C library's locale may be the session's, with a comma.
     auto [end, ec] = std::from_chars(c.data(), c.data() + c.size(), v);
-    if (c.empty() || ec != std::errc() || end != c.data() + c.size())
-        Invalid(def, t, "floating point");
+    if (c.empty() || ec != std::errc() || end != c.data() + c.size()) Invalid("floating point");
     return v;
 }
 

@@ -28,6 +28,6 @@ std::string CFloatNumber(const std::u16string& t);
 
 // Typed text (ASCII digits, trimmed) of the integer kinds and of ftFloat.
 TValue ParseIntegerField(const TFieldDef& def, const std::u16string& t);
-TValue ParseFloatField(const TFieldDef& def, const std::u16string& t);
+TValue ParseFloatField(const std::u16string& t);
 
 }  // namespace ado::dataset
