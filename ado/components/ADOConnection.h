@@ -35,6 +35,7 @@ class TADOConnection {
     // Only while closed.
     void SetConnectionString(const std::u16string& value);
 
+    // Stored only: the login always comes from the connection string; no dialog asks for one.
     bool LoginPrompt() const { return loginPrompt_; }
     void SetLoginPrompt(bool value) { loginPrompt_ = value; }
     const std::u16string& Provider() const { return provider_; }
@@ -44,6 +45,7 @@ class TADOConnection {
     void SetConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
     TConnectOption ConnectOptions() const { return connectOptions_; }
     TCursorLocation CursorLocation() const { return cursorLocation_; }
+    // Stored only: the connection stays open until it is closed, with or without open queries.
     bool KeepConnection() const { return keepConnection_; }
     void SetKeepConnection(bool value) { keepConnection_ = value; }
     const std::u16string& DefaultDatabase() const { return defaultDatabase_; }
