@@ -105,8 +105,7 @@ enum class Tail { Required, Optional };
 
 // Reads a text by the tokens of a QLocale-style pattern, one method to each part of a date or
 // time. Numbers may have fewer digits than the pattern shows; blanks are free around
-// separators. With an optional tail, the text may end early where only seconds, fractions or an
-// AM/PM marker remain.
+// separators.
 class PatternReader {
   public:
     PatternReader(const std::u16string& pattern, const std::u16string& text, size_t& pos,
