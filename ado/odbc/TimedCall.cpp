@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ado/dataset/DatabaseError.h"
+#include "base/Warning.h"
 
 namespace ado::odbc {
 
@@ -71,6 +72,7 @@ bool CallAbandoningAt(Deadline deadline, std::function<void()> call,
         try {
             abandoned();
         } catch (...) {
+            base::Warning("ending an abandoned call", std::current_exception());
         }
         --abandonedCalls;
     });
