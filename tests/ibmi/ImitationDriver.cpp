@@ -84,25 +84,19 @@ constexpr char16_t kDb2Prefix[] = u"[IBM][System i Access ODBC Driver][DB2 for i
 
 // ---- psqlODBC, loaded once ----
 
-#define PG_FUNCTIONS(X)                                                                       \
-    X(SQLAllocHandle)                                                                         \
-    X(SQLFreeHandle)                                                                          \
-    X(SQLFreeStmt)                                                                            \
-    X(SQLSetEnvAttr)                                                                          \
-    X(SQLGetEnvAttr)                                                                          \
-    X(SQLDriverConnectW)                                                                      \
-    X(SQLDisconnect)                                                                          \
-    X(SQLSetConnectAttrW)                                                                     \
-    X(SQLGetConnectAttrW) X(SQLGetInfoW) X(SQLEndTran) X(SQLSetStmtAttrW) X(SQLGetStmtAttrW)  \
-        X(SQLExecDirectW) X(SQLPrepareW) X(SQLExecute) X(SQLBindParameter) X(SQLNumParams)    \
-            X(SQLDescribeParam) X(SQLNumResultCols) X(SQLDescribeColW) X(SQLColAttributeW)    \
-                X(SQLBindCol) X(SQLFetch) X(SQLFetchScroll) X(SQLGetData) X(SQLSetPos)        \
-                    X(SQLMoreResults) X(SQLRowCount) X(SQLCloseCursor) X(SQLCancel)           \
-                        X(SQLGetDiagRecW) X(SQLGetDiagFieldW) X(SQLTablesW) X(SQLColumnsW)    \
-                            X(SQLPrimaryKeysW) X(SQLStatisticsW) X(SQLSpecialColumnsW)        \
-                                X(SQLGetTypeInfoW) X(SQLParamData) X(SQLPutData)              \
-                                    X(SQLGetDescFieldW) X(SQLSetDescFieldW) X(SQLGetDescRecW) \
-                                        X(SQLCopyDesc) X(SQLNativeSqlW)
+// clang-format off
+#define PG_FUNCTIONS(X) \
+    X(SQLAllocHandle) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLSetEnvAttr) X(SQLGetEnvAttr) \
+    X(SQLDriverConnectW) X(SQLDisconnect) X(SQLSetConnectAttrW) X(SQLGetConnectAttrW) \
+    X(SQLGetInfoW) X(SQLEndTran) X(SQLSetStmtAttrW) X(SQLGetStmtAttrW) X(SQLExecDirectW) \
+    X(SQLPrepareW) X(SQLExecute) X(SQLBindParameter) X(SQLNumParams) X(SQLDescribeParam) \
+    X(SQLNumResultCols) X(SQLDescribeColW) X(SQLColAttributeW) X(SQLBindCol) X(SQLFetch) \
+    X(SQLFetchScroll) X(SQLGetData) X(SQLSetPos) X(SQLMoreResults) X(SQLRowCount) \
+    X(SQLCloseCursor) X(SQLCancel) X(SQLGetDiagRecW) X(SQLGetDiagFieldW) X(SQLTablesW) \
+    X(SQLColumnsW) X(SQLPrimaryKeysW) X(SQLStatisticsW) X(SQLSpecialColumnsW) \
+    X(SQLGetTypeInfoW) X(SQLParamData) X(SQLPutData) X(SQLGetDescFieldW) X(SQLSetDescFieldW) \
+    X(SQLGetDescRecW) X(SQLCopyDesc) X(SQLNativeSqlW)
+// clang-format on
 
 struct Pg {
 #define DECLARE(name) decltype(&::name) name = nullptr;
