@@ -7,6 +7,7 @@
 #include "ado/odbc/QueryTable.h"
 #include "ado/odbc/ResultColumns.h"
 #include "ado/odbc/ValueCodec.h"
+#include "base/Warning.h"
 #include "text/Ascii.h"
 #include "text/Cp950.h"
 
@@ -54,6 +55,7 @@ std::vector<CatalogColumn> Columns(const OdbcConnection& connection, const Query
         escape = connection.InfoString(SQL_SEARCH_PATTERN_ESCAPE);
     } catch (const EDatabaseError&) {
         // No escape: a "_" may match other names too, which the filter below drops.
+        base::Warning("reading the catalog's pattern escape", std::current_exception());
     }
     const std::u16string catalog = t.catalog ? t.catalog->text : u"";
     const std::u16string schema = t.schema ? SearchPatternOf(t.schema->text, escape) : u"";
@@ -109,7 +111,9 @@ size_t NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFiel
         typedSchema = table->schema.has_value();
         columns = Columns(connection, *table);
     } catch (const EDatabaseError&) {
-        return 0;  // a driver without the catalog: the result stays as the driver showed it
+        // A driver without the catalog: the result stays as the driver showed it.
+        base::Warning("finding the query's table in the catalog", std::current_exception());
+        return 0;
     }
     if (columns.empty()) return 0;
     // The tables of that name: one where the name was typed with its schema. A bare name may be

@@ -4,6 +4,7 @@
 
 #include "ado/dataset/StatementBuilder.h"
 #include "text/Ascii.h"
+#include "text/QuotedSpans.h"
 
 namespace ado::odbc {
 
@@ -99,24 +100,19 @@ class NameReader {
 std::optional<std::vector<std::u16string>> TailWords(const std::u16string& s, size_t i) {
     std::vector<std::u16string> words;
     std::u16string word;
-    char16_t close = 0;
+    text::QuotedSpans<char16_t> quotes(u"\"'`[", u"\"'`]");
     for (; i <= s.size(); ++i) {
         const char16_t c = i < s.size() ? s[i] : u' ';
-        if (close != 0) {
-            if (c == close) close = 0;
-            continue;
-        }
-        if (IsNameUnit(c)) {
+        const bool quoted = quotes.Quoted(c);
+        if (!quoted && IsNameUnit(c)) {
             word += text::LowerAscii(c);
             continue;
         }
         if (!word.empty()) words.push_back(std::move(word));
         word.clear();
-        if (c == u';') return std::nullopt;
-        if (c == u'"' || c == u'\'' || c == u'`') close = c;
-        if (c == u'[') close = u']';
+        if (!quoted && c == u';') return std::nullopt;
     }
-    if (close != 0) return std::nullopt;
+    if (quotes.Open()) return std::nullopt;
     return words;
 }
 

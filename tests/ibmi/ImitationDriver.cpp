@@ -16,7 +16,8 @@
 //   system naming is refused), CMT/CommitMode (0 *NONE, 1 *CS, 2 *CHG the default, 3 *ALL,
 //   4 *RR), TRUEAUTOCOMMIT/TrueAutoCommit (0), EXTCOLINFO/ExtendedColInfo (0),
 //   DBQ/DefaultLibraries (the first library is the default schema; a leading comma means none),
-//   CONNTYPE/ConnectionType (0 read/write, 1 read/call, 2 read-only).
+//   CONNTYPE/ConnectionType (0 read/write, 1 read/call, 2 read-only). Not IBM's: TestRecordWait
+//   (milliseconds), for a test's client that must give up soon on a locked row.
 // Where it forwards: the driver's own odbcinst.ini section ("IBM i Access ODBC Driver") names
 // psqlODBC (ForwardDriver), the server's port (ForwardPort) and database (ForwardDatabase); the
 // host is SYSTEM. scripts/testdb.sh writes that section.
@@ -35,15 +36,16 @@
 //  - EXTCOLINFO=0 [K][R]: SQLColAttribute gives empty base table, base column, table, schema and
 //    catalog names and SQL_ATTR_READWRITE_UNKNOWN for SQL_DESC_UPDATABLE.
 //  - Names [K]: SQL_DBMS_NAME "DB2/400 SQL", SQL_DRIVER_NAME "libcwbodbc.so", SQL_IDENTIFIER_CASE
-//    SQL_IC_UPPER. DB2 stores unquoted names in upper case, PostgreSQL in lower case, so the two
-//    are mapped at this driver's edge, and the tables are created unquoted as on any PostgreSQL:
-//    a name PostgreSQL holds in lower case is shown in upper case (result column names, column
-//    attributes, the name columns of catalog results read with SQLGetData); a quoted name in
-//    SQL text without lower-case letters is sent in lower case ("EDIT" finds edit, as on DB2);
-//    unquoted names need nothing (each database folds its own way). Catalog functions take names
-//    as stored: an upper-case name is looked up in lower case, a name in lower case finds
-//    nothing (nothing is stored so on DB2 unless created quoted, which the fixture never does);
-//    the catalog argument is ignored; `_` and `%` are wildcards where psqlODBC's patterns are.
+//    SQL_IC_UPPER. DB2 stores an unquoted name in upper case, PostgreSQL in lower case; the
+//    tables are created unquoted as on any PostgreSQL and the names are mapped at this driver's
+//    edge (PostgresName, ShowAsStored): an unquoted name needs nothing (each database folds it
+//    its own way); a quoted name without lower-case letters is sent in lower case ("EDIT" finds
+//    edit, as on DB2); a quoted name in lower case only is sent with a private mark after it, so
+//    that "edit" finds no table created unquoted, as on DB2; PostgreSQL's names are shown back
+//    the other way (result column names, column attributes, the name columns of catalog results
+//    read with SQLGetData). Catalog functions take names as stored, mapped the same way (a name
+//    in lower case finds only what was created quoted so), ignore the catalog argument, and read
+//    `_` and `%` as wildcards where psqlODBC's patterns do.
 //  - The query time-out [K]: SQL_ATTR_QUERY_TIMEOUT is kept and reported but not forwarded, as
 //    IBM's driver enforces it only against the query governor's estimate; a statement waiting
 //    for a lock waits for the record wait (PostgreSQL's lock_timeout, 60 s as an SQL table's
@@ -69,6 +71,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/Cp950.h"
@@ -81,21 +84,19 @@ constexpr char16_t kDb2Prefix[] = u"[IBM][System i Access ODBC Driver][DB2 for i
 
 // ---- psqlODBC, loaded once ----
 
-#define PG_FUNCTIONS(X)                                                                           \
-    X(SQLAllocHandle)                                                                             \
-    X(SQLFreeHandle)                                                                              \
-    X(SQLFreeStmt)                                                                                \
-    X(SQLSetEnvAttr) X(SQLGetEnvAttr) X(SQLDriverConnectW) X(SQLDisconnect) X(SQLSetConnectAttrW) \
-        X(SQLGetConnectAttrW) X(SQLGetInfoW) X(SQLEndTran) X(SQLSetStmtAttrW) X(SQLGetStmtAttrW)  \
-            X(SQLExecDirectW) X(SQLPrepareW) X(SQLExecute) X(SQLBindParameter) X(SQLNumParams)    \
-                X(SQLDescribeParam) X(SQLNumResultCols) X(SQLDescribeColW) X(SQLColAttributeW)    \
-                    X(SQLBindCol) X(SQLFetch) X(SQLFetchScroll) X(SQLGetData) X(SQLSetPos)        \
-                        X(SQLMoreResults) X(SQLRowCount) X(SQLCloseCursor) X(SQLCancel)           \
-                            X(SQLGetDiagRecW) X(SQLGetDiagFieldW) X(SQLTablesW) X(SQLColumnsW)    \
-                                X(SQLPrimaryKeysW) X(SQLStatisticsW) X(SQLSpecialColumnsW)        \
-                                    X(SQLGetTypeInfoW) X(SQLParamData) X(SQLPutData)              \
-                                        X(SQLGetDescFieldW) X(SQLSetDescFieldW) X(SQLGetDescRecW) \
-                                            X(SQLCopyDesc) X(SQLNativeSqlW)
+// clang-format off
+#define PG_FUNCTIONS(X) \
+    X(SQLAllocHandle) X(SQLFreeHandle) X(SQLFreeStmt) X(SQLSetEnvAttr) X(SQLGetEnvAttr) \
+    X(SQLDriverConnectW) X(SQLDisconnect) X(SQLSetConnectAttrW) X(SQLGetConnectAttrW) \
+    X(SQLGetInfoW) X(SQLEndTran) X(SQLSetStmtAttrW) X(SQLGetStmtAttrW) X(SQLExecDirectW) \
+    X(SQLPrepareW) X(SQLExecute) X(SQLBindParameter) X(SQLNumParams) X(SQLDescribeParam) \
+    X(SQLNumResultCols) X(SQLDescribeColW) X(SQLColAttributeW) X(SQLBindCol) X(SQLFetch) \
+    X(SQLFetchScroll) X(SQLGetData) X(SQLSetPos) X(SQLMoreResults) X(SQLRowCount) \
+    X(SQLCloseCursor) X(SQLCancel) X(SQLGetDiagRecW) X(SQLGetDiagFieldW) X(SQLTablesW) \
+    X(SQLColumnsW) X(SQLPrimaryKeysW) X(SQLStatisticsW) X(SQLSpecialColumnsW) \
+    X(SQLGetTypeInfoW) X(SQLParamData) X(SQLPutData) X(SQLGetDescFieldW) X(SQLSetDescFieldW) \
+    X(SQLGetDescRecW) X(SQLCopyDesc) X(SQLNativeSqlW)
+// clang-format on
 
 struct Pg {
 #define DECLARE(name) decltype(&::name) name = nullptr;
@@ -163,21 +164,48 @@ std::u16string Upper(std::u16string s) {
     return s;
 }
 
-// A name as PostgreSQL stores it, shown as DB2 stores it: lower case becomes upper case.
-template <class Char>
-void ShowAsStored(Char* s, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (s[i] >= 'A' && s[i] <= 'Z') return;  // created quoted in mixed case: as it is
-    AsciiCase(s, n, true);
+// Names between the two ways of storing them. DB2's name without lower-case letters is
+// PostgreSQL's in lower case (what either stores for an unquoted name); DB2's name in lower
+// case only (created quoted) is PostgreSQL's with this mark after it; a mixed-case one is the
+// same in both.
+constexpr char16_t kQuotedLower = u'\uE000';
+constexpr char kQuotedLowerUtf8[] = "\xEE\x80\x80";
+
+std::u16string PostgresName(std::u16string s) {
+    if (!HasLower(s))
+        AsciiCase(s.data(), s.size(), false);
+    else if (!HasUpper(s))
+        s += kQuotedLower;
+    return s;
 }
 
-// A catalog function's name argument (as DB2 stores it) as PostgreSQL stores it.
-std::u16string CatalogName(std::u16string s) {
-    if (!HasLower(s)) {
-        AsciiCase(s.data(), s.size(), false);
-    } else if (!HasUpper(s)) {
-        s += u'\x01';  // stored in lower case on DB2 only when created quoted: nothing is
+// PostgreSQL's name in s[0..n) as DB2 stores it, in place; returns how many units it lost.
+template <class Char>
+size_t ShowAsStored(Char* s, size_t n) {
+    const std::basic_string_view<Char> mark =
+        sizeof(Char) == 1
+            ? std::basic_string_view<Char>(reinterpret_cast<const Char*>(kQuotedLowerUtf8), 3)
+            : std::basic_string_view<Char>(reinterpret_cast<const Char*>(&kQuotedLower), 1);
+    if (n >= mark.size() &&
+        std::basic_string_view<Char>(s + n - mark.size(), mark.size()) == mark) {
+        s[n - mark.size()] = 0;
+        return mark.size();
     }
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] >= 'A' && s[i] <= 'Z') return 0;  // mixed case: as it is
+    AsciiCase(s, n, true);
+    return 0;
+}
+
+// The same for a NUL-terminated wide name; returns how many bytes it lost.
+SQLSMALLINT ShowWideAsStored(SQLPOINTER name) {
+    auto* s = static_cast<char16_t*>(name);
+    return static_cast<SQLSMALLINT>(ShowAsStored(s, std::char_traits<char16_t>::length(s)) *
+                                    sizeof(char16_t));
+}
+
+std::u16string Shown(std::u16string s) {
+    s.resize(s.size() - ShowAsStored(s.data(), s.size()));
     return s;
 }
 
@@ -249,14 +277,17 @@ std::vector<Token> Tokens(const std::u16string& s) {
     return out;
 }
 
-// The text with every quoted name that holds no lower-case letter in lower case.
-std::u16string ToPostgresText(std::u16string s) {
+// The text with every quoted name as PostgreSQL stores it.
+std::u16string ToPostgresText(const std::u16string& s) {
+    std::u16string out;
+    size_t done = 0;
     for (const Token& t : Tokens(s)) {
-        if (t.kind != Token::Quoted) continue;
-        std::u16string inner = s.substr(t.begin + 1, t.end - t.begin - 2);
-        if (!HasLower(inner)) AsciiCase(s.data() + t.begin, t.end - t.begin, false);
+        if (t.kind != Token::Quoted || t.end - t.begin < 2 || s[t.end - 1] != u'"') continue;
+        out += s.substr(done, t.begin - done);
+        out += u'"' + PostgresName(s.substr(t.begin + 1, t.end - t.begin - 2)) + u'"';
+        done = t.end;
     }
-    return s;
+    return out + s.substr(done);
 }
 
 struct StatementKind {
@@ -333,6 +364,7 @@ struct Options {
     int naming = 0, commitMode = 2, connType = 0;
     bool trueAutocommit = false, extColInfo = false;
     std::u16string libraries;
+    std::u16string recordWait = u"60s";  // PostgreSQL's lock_timeout
 };
 
 struct Dbc : Handle {
@@ -449,7 +481,10 @@ constexpr Keyword kSystem{"SYSTEM", "System"}, kUid{"UID", "UserID"}, kPwd{"PWD"
     kNaming{"NAM", "Naming"}, kCommit{"CMT", "CommitMode"},
     kTrueAutocommit{"TRUEAUTOCOMMIT", "TrueAutoCommit"},
     kExtColInfo{"EXTCOLINFO", "ExtendedColInfo"}, kLibraries{"DBQ", "DefaultLibraries"},
-    kConnType{"CONNTYPE", "ConnectionType"};
+    kConnType{"CONNTYPE", "ConnectionType"},
+    // Not IBM's: on IBM i the record wait is the file's (WAITRCD, 60 s for an SQL table). The
+    // tests' other client that must give up soon on a locked row sets it, in milliseconds.
+    kRecordWait{"TestRecordWait", "TestRecordWait"};
 
 SQLRETURN ReadOptions(Dbc* d, const std::u16string& text, Options* o) {
     const auto pairs = ParseConnectionString(text);
@@ -481,10 +516,16 @@ SQLRETURN ReadOptions(Dbc* d, const std::u16string& text, Options* o) {
     get(kUid, &o->uid);
     get(kPwd, &o->pwd);
     get(kLibraries, &o->libraries);
+    std::u16string wait;
+    const bool waitValid =
+        !get(kRecordWait, &wait) ||
+        (!wait.empty() && wait.find_first_not_of(u"0123456789") == std::u16string::npos);
+    if (!wait.empty()) o->recordWait = wait;
     int trueAutocommit = 0, extColInfo = 0;
     if (!number(kNaming, 0, 1, &o->naming) || !number(kCommit, 0, 4, &o->commitMode) ||
         !number(kTrueAutocommit, 0, 1, &trueAutocommit) ||
-        !number(kExtColInfo, 0, 1, &extColInfo) || !number(kConnType, 0, 2, &o->connType))
+        !number(kExtColInfo, 0, 1, &extColInfo) || !number(kConnType, 0, 2, &o->connType) ||
+        !waitValid)
         return d->Fail(u"HY024", -30001,
                        std::u16string(kDriverPrefix) + u"Invalid connection string attribute.");
     o->trueAutocommit = trueAutocommit == 1;
@@ -504,7 +545,7 @@ std::u16string DefaultSchema(const Options& o) {
     if (!libs.empty() && libs[0] == u',') return {};
     size_t end = libs.find_first_of(u", ");
     std::u16string first = libs.empty() ? o.uid : libs.substr(0, end);
-    return CatalogName(Upper(first));
+    return PostgresName(Upper(first));
 }
 
 SQLRETURN ExecPg(SQLHDBC pgDbc, std::u16string sql) {
@@ -556,7 +597,8 @@ SQLRETURN Connect(Dbc* d, const std::u16string& text) {
     d->options = o;
     // The server job: its default schema, the record wait, the isolation of its commit mode.
     std::vector<std::u16string> setup = {
-        u"set search_path to " + QuoteName(DefaultSchema(o)), u"set lock_timeout to '60s'",
+        u"set search_path to " + QuoteName(DefaultSchema(o)),
+        u"set lock_timeout to '" + o.recordWait + u"'",
         u"set session characteristics as transaction isolation level " +
             std::u16string(IsolationOf(o.commitMode)) + (o.connType == 2 ? u", read only" : u"")};
     for (auto& sql : setup) {
@@ -629,8 +671,8 @@ SQLRETURN Admit(Stmt* s, const std::u16string& sql) {
     pg()->SQLFreeHandle(SQL_HANDLE_STMT, st);
     if (journaled != 0) return SQL_SUCCESS;  // journaled, or not a table PostgreSQL knows
     std::u16string lib = FromWide(schema, SQL_NTS), file = FromWide(table, SQL_NTS);
-    ShowAsStored(lib.data(), lib.size());
-    ShowAsStored(file.data(), file.size());
+    lib = Shown(lib);
+    file = Shown(file);
     return s->Fail(u"HY000", -7008,
                    std::u16string(kDb2Prefix) + u"SQL7008 - " + file + u" in " + lib +
                        u" not valid for operation.");
@@ -795,9 +837,10 @@ SQLRETURN SQL_API SQLGetInfoW(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER value, SQ
     }
     SQLRETURN rc = pg()->SQLGetInfoW(d->pg, type, value, capacity, length);
     if (SQL_SUCCEEDED(rc) && value != nullptr &&
-        (type == SQL_DATABASE_NAME || type == SQL_USER_NAME))
-        ShowAsStored(static_cast<SQLWCHAR*>(value),
-                     std::char_traits<char16_t>::length(static_cast<char16_t*>(value)));
+        (type == SQL_DATABASE_NAME || type == SQL_USER_NAME)) {
+        const SQLSMALLINT lost = ShowWideAsStored(value);
+        if (length != nullptr) *length -= lost;
+    }
     return rc;
 }
 
@@ -885,8 +928,10 @@ SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT h, SQLUSMALLINT col, SQLWCHAR* name,
     Stmt* s = S(h);
     SQLRETURN rc =
         pg()->SQLDescribeColW(s->pg, col, name, capacity, length, type, size, digits, nullable);
-    if (SQL_SUCCEEDED(rc) && name != nullptr)
-        ShowAsStored(name, std::char_traits<char16_t>::length(reinterpret_cast<char16_t*>(name)));
+    if (SQL_SUCCEEDED(rc) && name != nullptr) {
+        const SQLSMALLINT lost = ShowWideAsStored(name);
+        if (length != nullptr) *length -= lost / sizeof(SQLWCHAR);
+    }
     return rc;
 }
 
@@ -909,9 +954,10 @@ SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT h, SQLUSMALLINT col, SQLUSMALLINT fi
     }
     SQLRETURN rc = pg()->SQLColAttributeW(s->pg, col, field, text, capacity, length, number);
     if (SQL_SUCCEEDED(rc) && text != nullptr &&
-        (where || field == SQL_DESC_NAME || field == SQL_DESC_LABEL || field == SQL_COLUMN_NAME))
-        ShowAsStored(static_cast<SQLWCHAR*>(text),
-                     std::char_traits<char16_t>::length(static_cast<char16_t*>(text)));
+        (where || field == SQL_DESC_NAME || field == SQL_DESC_LABEL || field == SQL_COLUMN_NAME)) {
+        const SQLSMALLINT lost = ShowWideAsStored(text);
+        if (length != nullptr) *length -= lost;
+    }
     return rc;
 }
 
@@ -931,11 +977,12 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT h, SQLUSMALLINT col, SQLSMALLINT ctype, SQ
     Stmt* s = S(h);
     SQLRETURN rc = pg()->SQLGetData(s->pg, col, ctype, value, capacity, ind);
     if (SQL_SUCCEEDED(rc) && s->catalog && value != nullptr && IsNameColumn(s, col)) {
-        if (ctype == SQL_C_WCHAR)
-            ShowAsStored(static_cast<SQLWCHAR*>(value),
-                         std::char_traits<char16_t>::length(static_cast<char16_t*>(value)));
+        SQLLEN lost = 0;
+        if (ctype == SQL_C_WCHAR) lost = ShowWideAsStored(value);
         if (ctype == SQL_C_CHAR)
-            ShowAsStored(static_cast<char*>(value), std::strlen(static_cast<char*>(value)));
+            lost = static_cast<SQLLEN>(
+                ShowAsStored(static_cast<char*>(value), std::strlen(static_cast<char*>(value))));
+        if (ind != nullptr && *ind > 0) *ind -= lost;
     }
     return rc;
 }
@@ -969,10 +1016,10 @@ SQLRETURN SQL_API SQLPutData(SQLHSTMT h, SQLPOINTER value, SQLLEN length) {
 
 // ---- catalog functions: names as stored, the catalog ignored [K] ----
 
-#define CATALOG_ARG(name, length)                                                 \
-    std::u16string name##Pg =                                                     \
-        name == nullptr ? std::u16string() : CatalogName(FromWide(name, length)); \
-    SQLWCHAR* name##Arg = name == nullptr ? nullptr : ToWide(name##Pg);           \
+#define CATALOG_ARG(name, length)                                                  \
+    std::u16string name##Pg =                                                      \
+        name == nullptr ? std::u16string() : PostgresName(FromWide(name, length)); \
+    SQLWCHAR* name##Arg = name == nullptr ? nullptr : ToWide(name##Pg);            \
     SQLSMALLINT name##Len = name == nullptr ? 0 : SQL_NTS;
 
 SQLRETURN SQL_API SQLTablesW(SQLHSTMT h, SQLWCHAR*, SQLSMALLINT, SQLWCHAR* schema,

@@ -394,6 +394,12 @@ TEST_F(ImitationDriver, SqlTextFindsNamesAsDb2Does) {
     EXPECT_EQ(s.Rows(), std::vector<std::u16string>{u"1"});
     ASSERT_TRUE(s.Exec("select * from \"SYSIBM\".\"SYSDUMMY1\"").ok());
     EXPECT_EQ(s.Rows(), std::vector<std::u16string>{u"Y"});
+    // A quoted name in lower case is a name of its own; the table was created unquoted.
+    EXPECT_EQ(s.Exec("select * from \"names\"").rc, SQL_ERROR);
+    ASSERT_TRUE(s.Exec("select 1 as \"low\", 2 as up, 3 as \"Mixed\" from sysibm.sysdummy1").ok());
+    EXPECT_EQ(s.Attribute(1, SQL_DESC_NAME), u"low");
+    EXPECT_EQ(s.Attribute(2, SQL_DESC_NAME), u"UP");
+    EXPECT_EQ(s.Attribute(3, SQL_DESC_NAME), u"Mixed");
 }
 
 struct CatalogCase {

@@ -6,5 +6,6 @@
 set -eu
 link=${AS400_TEST_IBMI_DRIVER_LINK:-}
 [ -n "$link" ] || exit 0
-ln -sfn "$1" "$link.$$"
+driver=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+ln -sfn "$driver" "$link.$$"
 mv -Tf "$link.$$" "$link"

@@ -9,6 +9,8 @@
 
 #include "ado/components/ADOQuery.h"
 #include "tests/support/DbTestEnv.h"
+#include "tests/support/StderrCapture.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/Form1Fields.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
@@ -122,8 +124,10 @@ class Form1GridTest : public QObject {
         Fill(second);
         Form1->Button1->click();
         QCOMPARE(columnsAtReset, (std::vector<int>{1, 3}));  // empty first, then the new result
-        QCOMPARE(Model()->headerData(0, Qt::Horizontal).toString(), QString("code"));
-        QCOMPARE(Model()->headerData(2, Qt::Horizontal).toString(), QString("note"));
+        QCOMPARE(Model()->headerData(0, Qt::Horizontal).toString(),
+                 QString::fromStdString(b.Stored(std::string("code"))));
+        QCOMPARE(Model()->headerData(2, Qt::Horizontal).toString(),
+                 QString::fromStdString(b.Stored(std::string("note"))));
         QCOMPARE(Model()->index(1, 0).data().toString(), QString("def"));
         QCOMPARE(Form1->DBGrid1->currentIndex(), Model()->index(0, 0));
         QVERIFY(Form1->DBGrid1->VertScrollBar()->isVisible());
@@ -186,11 +190,23 @@ class Form1GridTest : public QObject {
         Form1->DBGrid1->setFocus();
         Form1->DBGrid1->SetSelectedIndex(1);
         Type("two");
+        StderrCapture err;
         const SeenBox box = AnswerBox([&] { Key(Qt::Key_Down); });
+        const std::vector<std::string> lines = err.Lines();
         QVERIFY(box.shown);
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY2(box.text.contains(QString::fromStdString(b.uniqueWord), Qt::CaseInsensitive),
                  qPrintable(box.text));
+        // And in one line on standard error, as the box says it, without a password.
+        QCOMPARE(lines.size(), size_t{1});
+        const QString line = QString::fromStdString(lines[0]);
+        QString said = box.text.section(u'\n', 0, 0);
+        if (said.endsWith(u'.')) said.chop(1);  // the box ends a sentence
+        QVERIFY2(line.startsWith(QString(program_invocation_short_name) + ": " + said),
+                 qPrintable(line));
+        QVERIFY2(line.contains(QString::fromStdString(b.uniqueWord), Qt::CaseInsensitive),
+                 qPrintable(line));
+        QVERIFY(b.password.empty() || !line.contains(QString::fromStdString(b.password)));
         // Nothing moved: the row is still being changed, the editor keeps the text.
         QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
         QCOMPARE(Form1->ADOQuery1->RecNo(), 1);
@@ -256,7 +272,7 @@ class Form1GridTest : public QObject {
                 QVERIFY2(box.shown, qPrintable(which));
                 QCOMPARE(box.icon, QMessageBox::Critical);
                 QVERIFY2(box.text.contains("'abc' is not a valid"), qPrintable(box.text));
-                QTest::qWait(50);  // nothing comes later either
+                QVERIFY(testwait::Settled());  // nothing comes later either
                 QCOMPARE(clicks.count(), 0);
                 QVERIFY(Form1->ADOQuery1->Active());
                 QCOMPARE(Form1->ADOQuery1->State(), dsEdit);

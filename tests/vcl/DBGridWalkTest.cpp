@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -25,6 +26,7 @@
 #include "ado/odbc/OdbcRowWriter.h"
 #include "base/FormatSettings.h"
 #include "tests/support/DbTestEnv.h"
+#include "tests/support/Waits.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"
 
@@ -273,18 +275,21 @@ void DBGridWalkTest::walk() {
         // The changed column's value in that row, as the reader shows it.
         stale[static_cast<size_t>(r)] = Stale{added[0], column, Cell(added[0], column)};
     };
-    auto answerConfirmation = [&](bool ok) {
-        QTimer::singleShot(0, [ok] {
-            for (int i = 0; i < 200; ++i) {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (box != nullptr && box->isVisible()) {
-                    for (QAbstractButton* button : box->buttons())
-                        if (button->text() == (ok ? "OK" : "Cancel")) button->click();
-                    return;
-                }
-                QTest::qWait(5);
-            }
+    // Presses Ctrl+Delete and answers the confirmation, where one comes before the press is over.
+    auto deleteAnswering = [&](bool ok) {
+        auto pressed = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [ok, pressed] {
+            QMessageBox* box = nullptr;
+            testwait::EventuallyInLoop([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return *pressed || (box != nullptr && box->isVisible());
+            });
+            if (*pressed || box == nullptr) return;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == (ok ? "OK" : "Cancel")) button->click();
         });
+        key(Qt::Key_Delete, Qt::ControlModifier);
+        *pressed = true;
     };
 
     int writes = 0, refusals = 0;
@@ -340,8 +345,7 @@ void DBGridWalkTest::walk() {
                 case 9: {
                     const bool ok = pick(3) != 0;
                     what = ok ? "delete OK" : "delete Cancel";
-                    answerConfirmation(ok);
-                    key(Qt::Key_Delete, Qt::ControlModifier);
+                    deleteAnswering(ok);
                     break;
                 }
                 case 10:
