@@ -140,9 +140,12 @@ size_t NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFiel
             named.push_back(f.Name);
         }
     }
+    // One table found: the query read it (a bare name that resolved elsewhere would have been
+    // found there too), and it is named as the catalog names it.
+    const bool one = tables.size() == 1;
     for (auto& f : fields) {
-        f.BaseCatalog = typedSchema ? std::get<0>(tables.front()) : u"";
-        f.BaseSchema = typedSchema ? std::get<1>(tables.front()) : u"";
+        f.BaseCatalog = one ? std::get<0>(tables.front()) : u"";
+        f.BaseSchema = one ? std::get<1>(tables.front()) : u"";
         f.BaseTable = tableName;
         f.BaseColumn = f.Name;
     }

@@ -13,9 +13,10 @@ namespace ado::odbc {
 // "select * from" as the database stores its name (TableOfQuery), looked up through the driver's
 // catalog (SQLColumns), and every field matched to the one column of its name there. On success
 // the fields carry the table's catalog, schema, table and column names as stored, and the result
-// is the number of tables the name may stand for: 1, or for a name typed without its schema,
-// which stays without one (the database resolves it in the statements as it did in the query),
-// every table of that name in the catalog, each of which must hold the fields. 0, and the fields
+// is the number of tables the name may stand for: 1, or for a name typed without its schema and
+// found in several, every table of that name in the catalog, each of which must hold the fields;
+// the name then stays without its schema, so that the database resolves it in the statements as
+// it did in the query. 0, and the fields
 // untouched, where any of it is not exact: another query, a name found in no table, a
 // schema-qualified name found twice, a field without its column.
 size_t NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFieldDef>& fields,

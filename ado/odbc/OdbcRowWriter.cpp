@@ -152,13 +152,12 @@ void OdbcRowWriter::Write(const std::function<void(Road)>& write) {
             return;
         } catch (const EDatabaseError& e) {
             // Refused before the write statement ran, or by it (a failed statement changes
-            // nothing): the one road left is the one statement alone.
+            // nothing): handled by the one road left, the one statement alone, with no line on
+            // standard error, which tells only what failed.
             if (sent_ || traits.noTransactionForTable == 0 ||
                 e.NativeError() != traits.noTransactionForTable)
                 throw;
             connection_.WriteOutsideTransaction(TableKey());
-            base::Warning("the table has no transaction; writing each change as one statement",
-                          std::current_exception());
         }
     }
     write(Road::Alone);

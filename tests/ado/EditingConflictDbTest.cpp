@@ -164,6 +164,7 @@ TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
 TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
     const std::string t = Table("x");
     const dbtest::InexactRows& x = b.inexact;
+    if (x.type.empty()) GTEST_SKIP() << "the database holds no such values";
     Exec("create table " + t + " (v " + x.type + ", name varchar(10))");
     Exec("insert into " + t + " values " + x.values);
     Open("select * from " + t);
