@@ -213,7 +213,7 @@ TValue SomeValue(FuzzedDataProvider& in, TFieldDef& def) {
                 int64_t unit = 1;
                 for (int k = def.Scale; k < 4; ++k) unit *= 10;
                 scaled = scaled / unit * unit;
-                if (def.Precision > def.Scale && def.Precision - def.Scale <= 14) {
+                if (def.Precision - def.Scale <= 14) {
                     // Within the column's integer digits (beyond 14 every value is).
                     int64_t bound = 10000;
                     for (int k = 0; k < def.Precision - def.Scale; ++k) bound *= 10;
