@@ -69,6 +69,7 @@ struct Backend {
     std::string quote;      // of identifiers, as the driver quotes them
     std::string serialKey;  // a key column "id" that the database generates
     std::string blobType, boolType, doubleType, uuidType;
+    std::string textType;           // what a value is cast to, to read it as the database writes it
     std::string timestampType;      // without fractions of a second
     std::string fineTimestampType;  // keeping milliseconds at least
     std::string trueLiteral, falseLiteral;
@@ -119,6 +120,7 @@ inline void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
 inline Backend Postgres() {
     Backend b;
     b.name = "pg";
+    b.textType = "varchar(40)";
     b.dsn = Env("AS400_TEST_PG_DSN");
     b.user = Env("AS400_TEST_PG_USER");
     b.password = Env("AS400_TEST_PG_PASSWORD");
@@ -172,6 +174,7 @@ inline Backend Postgres() {
 inline Backend Sqlite() {
     Backend b;
     b.name = "sqlite";
+    b.textType = "text";
     b.dsn = Env("AS400_TEST_SQLITE_DSN");
     b.available = !b.dsn.empty() && !Env("ODBCSYSINI").empty();
     b.database = "main";
@@ -224,6 +227,7 @@ inline Backend Sqlite() {
 inline Backend MariaDb() {
     Backend b;
     b.name = "mariadb";
+    b.textType = "char(40)";
     b.dsn = Env("AS400_TEST_MARIADB_DSN");
     b.user = Env("AS400_TEST_MARIADB_USER");
     b.password = Env("AS400_TEST_MARIADB_PASSWORD");
