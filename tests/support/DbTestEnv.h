@@ -101,6 +101,14 @@ struct Backend {
     std::vector<ApproximateValue> approximate;
     InexactRows inexact;
 
+    // How the program writes on it.
+    bool holdsRowLock = true;  // the row read before a change stays locked until the commit
+    // A table's first locked read is refused a transaction (IBM i: a file not journaled), and
+    // the change then goes alone: one more statement before the expected ones.
+    bool refusesFirstLock = false;
+    bool countsRowsReached = false;  // keyless UPDATE and DELETE count the rows they reach
+    bool readsNewRowBack = true;     // a new row without a key is read back as stored
+
     // The ODBC test's connection text for this backend.
     std::string OdbcText() const {
         return profiles::ComposeOdbcConnectionText(dsn, user, password, "");
@@ -293,13 +301,12 @@ inline Backend MariaDb() {
 // data source is: "ibmi" at IBM's defaults (CommitMode=2, no extended column information, its
 // library's tables not journaled), "ibmi_cmt0" at CommitMode=0, "ibmi_extcol" with extended
 // column information, "ibmi_jrn" on a library whose tables are journaled. The SQL underneath is
-// PostgreSQL's; the driver shows names in upper case, as DB2 stores unquoted names. Only with
-// AS400_TEST_IBMI=1 until the program writes on it.
+// PostgreSQL's; the driver shows names in upper case, as DB2 stores unquoted names.
 inline Backend IbmI(const std::string& name, const char* dsnVariable, const std::string& library) {
     Backend b = Postgres();
     b.name = name;
     b.dsn = Env(dsnVariable);
-    b.available = b.available && !b.dsn.empty() && Env("AS400_TEST_IBMI") == "1";
+    b.available = b.available && !b.dsn.empty();
     b.library = library;
     // The host test's default template reaches the driver where no provider file is; at the
     // defaults only, as the template sets no commit mode.
@@ -311,6 +318,12 @@ inline Backend IbmI(const std::string& name, const char* dsnVariable, const std:
     b.rollbackOnErrorDsn.clear();
     // DB2 has no BC timestamps and no 'infinity': what psqlODBC hides of them is PostgreSQL's.
     b.inexact = {};
+    // Only the journaled library's tables have transactions, and only where the commit mode is
+    // not *NONE; the others are written alone, and at the defaults first refused (SQL7008).
+    b.holdsRowLock = name == "ibmi_jrn";
+    b.refusesFirstLock = name == "ibmi" || name == "ibmi_extcol";
+    b.countsRowsReached = true;
+    b.readsNewRowBack = false;  // no INSERT ... RETURNING, no rowid
     return b;
 }
 
