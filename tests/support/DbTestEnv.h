@@ -70,6 +70,7 @@ struct Backend {
     bool foldsUpper = false;  // stores an unquoted name in upper case (DB2); the tests type lower
     std::string serialKey;    // a key column "id" that the database generates
     std::string blobType, boolType, doubleType, uuidType;
+    std::string textType;           // what a value is cast to, to read it as the database writes it
     std::string timestampType;      // without fractions of a second
     std::string fineTimestampType;  // keeping milliseconds at least
     std::string trueLiteral, falseLiteral;
@@ -129,6 +130,7 @@ inline void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
 inline Backend Postgres() {
     Backend b;
     b.name = "pg";
+    b.textType = "varchar(40)";
     b.dsn = Env("AS400_TEST_PG_DSN");
     b.user = Env("AS400_TEST_PG_USER");
     b.password = Env("AS400_TEST_PG_PASSWORD");
@@ -182,6 +184,7 @@ inline Backend Postgres() {
 inline Backend Sqlite() {
     Backend b;
     b.name = "sqlite";
+    b.textType = "text";
     b.dsn = Env("AS400_TEST_SQLITE_DSN");
     b.available = !b.dsn.empty() && !Env("ODBCSYSINI").empty();
     b.database = "main";
@@ -234,6 +237,7 @@ inline Backend Sqlite() {
 inline Backend MariaDb() {
     Backend b;
     b.name = "mariadb";
+    b.textType = "char(40)";
     b.dsn = Env("AS400_TEST_MARIADB_DSN");
     b.user = Env("AS400_TEST_MARIADB_USER");
     b.password = Env("AS400_TEST_MARIADB_PASSWORD");
