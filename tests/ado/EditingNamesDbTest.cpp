@@ -44,7 +44,9 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     const std::string t = Table("q");
     const std::string schema = b.hasSchemas ? t + "_lib" : "";
     const std::string& q = b.quote;
-    const std::string table = (schema.empty() ? "" : Q(schema) + ".") + Q(t + " Odd" + q + q + "T");
+    // The schema is created unquoted: quoted as the database stores it.
+    const std::string table =
+        (schema.empty() ? "" : Q(b.Stored(schema)) + ".") + Q(t + " Odd" + q + q + "T");
     if (!schema.empty()) {
         Exec("drop schema if exists " + schema + " cascade");
         Exec("create schema " + schema);
