@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "ado/dataset/Calendar.h"
 #include "ado/dataset/Decimal.h"
 
 namespace ado::odbc {
@@ -59,10 +60,7 @@ bool IsoDate(std::u16string_view t, TDate* d) {
     if (t.size() < 10 || t[4] != u'-' || t[7] != u'-' || !Digits(t, 0, 4, &y) ||
         !Digits(t, 5, 2, &m) || !Digits(t, 8, 2, &day))
         return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || m < 1 || m > 12 || day < 1 || day > days[m - 1] + (m == 2 && leap ? 1 : 0))
-        return false;
+    if (!dataset::IsValidDate(y, m, day)) return false;
     *d = TDate{static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(day)};
     return true;
 }
@@ -76,14 +74,22 @@ bool IsoTime(std::u16string_view t, TTime* out) {
     return true;
 }
 
-// -?digits[.digits][e[+-]digits]
-bool IsNumberText(std::u16string_view t, bool allowFraction) {
+// -?digits, the position after them; 0 without a digit.
+size_t SignedDigits(std::u16string_view t) {
     size_t i = 0;
     if (i < t.size() && t[i] == u'-') ++i;
     const size_t start = i;
     while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
-    if (i == start) return false;
-    if (!allowFraction) return i == t.size();
+    return i == start ? 0 : i;
+}
+
+// -?digits
+bool IsIntegerText(std::u16string_view t) { return !t.empty() && SignedDigits(t) == t.size(); }
+
+// -?digits[.digits][e[+-]digits]
+bool IsNumberText(std::u16string_view t) {
+    size_t i = SignedDigits(t);
+    if (i == 0) return false;
     if (i < t.size() && t[i] == u'.') {
         const size_t f = ++i;
         while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
@@ -116,8 +122,7 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
         case ftInteger:
         case ftLargeint: {
             // Exactly the integer's own text: no sign but '-', no leading zeros.
-            if (!IsNumberText(t, false) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0'))
-                return raw;
+            if (!IsIntegerText(t) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0')) return raw;
             const std::string n = Narrow(t);
             int64_t v = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
@@ -125,7 +130,7 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
             return v;
         }
         case ftFloat: {
-            if (!IsNumberText(t, true)) return raw;
+            if (!IsNumberText(t)) return raw;
             const std::string n = Narrow(t);
             double v = 0;
             auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
@@ -133,7 +138,7 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
             return v;
         }
         case ftBCD: {
-            if (!IsNumberText(t, true)) return raw;
+            if (!IsNumberText(t)) return raw;
             const std::string n = Narrow(t);
             return ParseDecimalText(n.data(), n.size());
         }
@@ -160,12 +165,9 @@ TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
             uint32_t fraction = 0;
             if (t.size() > 19) {
                 // ".f" to ".fffffffff", no trailing zeros beyond the first digit's need.
-                if (t[19] != u'.' || t.size() == 20 || t.size() > 29) return raw;
-                uint32_t scale = 100000000;
-                for (size_t i = 20; i < t.size(); ++i, scale /= 10) {
-                    if (t[i] < u'0' || t[i] > u'9') return raw;
-                    fraction += static_cast<uint32_t>(t[i] - u'0') * scale;
-                }
+                if (t[19] != u'.' || t.size() == 20 || t.size() > 29 ||
+                    dataset::ReadFractionOfSecond(t, 20, &fraction) != t.size())
+                    return raw;
             }
             return TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
         }
