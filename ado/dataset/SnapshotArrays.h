@@ -16,9 +16,12 @@ namespace ado::dataset {
 // the column's kind cannot hold, as the driver's text in the pool.
 enum CellState : uint8_t { kValue = 0, kNull = 1, kOverflow = 2, kRounded = 3, kRawText = 4 };
 
+// Where Put stores a value: in the slot of its row, or in a new slot there before the others.
+enum class Slot { Existing, New };
+
 template <class Vec, class T>
-void PutAt(Vec& vec, size_t row, T value, bool insert) {
-    if (insert)
+void PutAt(Vec& vec, size_t row, T value, Slot slot) {
+    if (slot == Slot::New)
         vec.insert(vec.begin() + static_cast<std::ptrdiff_t>(row), value);
     else
         vec[row] = value;
@@ -40,9 +43,9 @@ class CellStates {
         if (!states_.empty())
             states_.push_back(state);
         else if (state != kValue)
-            Put(count, state, true, count);
+            Put(count, state, Slot::New, count);
     }
-    void Put(size_t row, uint8_t state, bool insert, size_t count);
+    void Put(size_t row, uint8_t state, Slot slot, size_t count);
     void Erase(size_t row) { EraseAt(states_, row); }
     size_t MemoryUsage() const { return states_.capacity(); }
 
@@ -61,7 +64,7 @@ class IntArray {
         raw_.resize(at + width_);
         Write(raw_.data() + at, width_, v);
     }
-    void Put(size_t i, int64_t v, bool insert);
+    void Put(size_t i, int64_t v, Slot slot);
     void Erase(size_t i);
     void Reserve(size_t n) { raw_.reserve(n * width_); }
     size_t MemoryUsage() const { return raw_.capacity(); }
@@ -166,7 +169,7 @@ class SideText {
         if (!spans_.empty()) spans_.push_back(0);
     }
     // Empty text leaves the cell without any.
-    void Put(size_t row, std::u16string_view text, bool insert, size_t count);
+    void Put(size_t row, std::u16string_view text, Slot slot, size_t count);
     void Erase(size_t row) { EraseAt(spans_, row); }
     size_t MemoryUsage() const {
         return spans_.capacity() * sizeof(uint64_t) + pool_.MemoryUsage();

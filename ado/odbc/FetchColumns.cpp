@@ -1,0 +1,190 @@
+#include "ado/odbc/FetchColumns.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "ado/odbc/DriverText.h"
+#include "ado/odbc/ValueCodec.h"
+
+using namespace ado::dataset;
+
+namespace ado::odbc {
+
+namespace {
+
+// Characters of the cell of a kind read as text: room for any date, time or number's text.
+constexpr size_t kTextCellChars = 64;
+
+// Kinds read as the driver's text and parsed strictly, where their native form would hide what
+// the database holds.
+bool TextFetched(TFieldType kind, const DriverTraits& traits) {
+    if (IsTextKind(kind) || IsBlobKind(kind)) return false;
+    switch (traits.textRead) {
+        case TextRead::AllButText:
+            return true;
+        case TextRead::DatesAndTimes:
+            return kind == ftDate || kind == ftDateTime;
+        case TextRead::None:
+            break;
+    }
+    return false;
+}
+
+bool IsVariableWidth(SQLSMALLINT ctype) {
+    return ctype == SQL_C_WCHAR || ctype == SQL_C_BINARY || ctype == SQL_C_CHAR;
+}
+
+// Length in bytes of the terminated text in a cell of width bytes.
+size_t TerminatedLength(const char* cell, size_t width, SQLSMALLINT ctype) {
+    if (ctype == SQL_C_WCHAR) {
+        const auto* units = reinterpret_cast<const char16_t*>(cell);
+        size_t n = 0;
+        while (n < width / 2 && units[n] != 0) ++n;
+        return n * 2;
+    }
+    return static_cast<size_t>(std::find(cell, cell + width, '\0') - cell);
+}
+
+// Reads the whole value of the column in row with SQLGetData, positioned on the row first within a
+// block.
+template <class Unit>
+std::basic_string<Unit> Reread(const FetchedRows& rows, size_t row, const ColumnPlan& plan,
+                               SQLSMALLINT ctype, bool* isNull) {
+    if (rows.block)
+        rows.stmt.Check(SQLSetPos(rows.stmt.Get(), static_cast<SQLSETPOSIROW>(row + 1),
+                                  SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                        "SQLSetPos");
+    return ReadLong<Unit>(rows.stmt, plan.ordinal, ctype, isNull);
+}
+
+void AppendText(const FetchedRows& rows, const ColumnPlan& plan, const std::u16string& text) {
+    AppendCell(rows.snap, plan.field, plan.kind, reinterpret_cast<const char*>(text.data()),
+               text.size() * sizeof(char16_t), rows.stmt.Traits().decimalPoint);
+}
+
+}  // namespace
+
+ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, bool isUnsigned,
+                      const DriverTraits& traits) {
+    ColumnPlan p;
+    p.ordinal = ordinal;
+    p.field = field;
+    p.kind = def.DataType;
+    // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
+    const bool asText = TextFetched(p.kind, traits) || (def.SqlType == SQL_BIGINT && isUnsigned);
+    p.ctype = asText ? SQL_C_WCHAR : CTypeOf(p.kind);
+    p.width = asText ? (kTextCellChars + 1) * sizeof(SQLWCHAR) : CellWidth(p.kind, def);
+    p.mode = asText                     ? CellMode::Text
+             : IsVariableWidth(p.ctype) ? CellMode::Variable
+                                        : CellMode::Native;
+    // Where the driver reads past its own buffer when it cuts wide text to a bound cell, its text
+    // is bound with room for every character as a surrogate pair, or not at all.
+    if (!traits.cutsWideCellsSafely && p.mode == CellMode::Variable && p.ctype == SQL_C_WCHAR) {
+        if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars && !IsBlobKind(p.kind))
+            p.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
+        else
+            p.mode = CellMode::Unbound;
+    }
+    return p;
+}
+
+BoundCells::BoundCells(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+    : ctype_(plan.ctype),
+      width_(plan.width),
+      data_((plan.width * rowset + 7) / 8, 0),
+      ind_(rowset, 0) {
+    stmt.Check(SQLBindCol(stmt.Get(), plan.ordinal, ctype_, data_.data(),
+                          static_cast<SQLLEN>(width_), ind_.data()),
+               "SQLBindCol");
+}
+
+bool BoundCells::Truncated(size_t row, const DriverTraits& traits) const {
+    const SQLLEN ind = ind_[row];
+    if (!IsVariableWidth(ctype_) || ind == SQL_NULL_DATA) return false;
+    if (ind == SQL_NO_TOTAL) return true;
+    const size_t terminator = ctype_ == SQL_C_BINARY ? 0 : ctype_ == SQL_C_WCHAR ? 2 : 1;
+    if (static_cast<size_t>(ind) + terminator > width_) return true;
+    if (traits.exactLengths || ctype_ == SQL_C_BINARY) return false;
+    // Where the lengths of cut text cannot be trusted, a text that fills its cell, or all but
+    // the half of a surrogate pair, may go on.
+    const size_t unit = ctype_ == SQL_C_WCHAR ? 2 : 1;
+    return TerminatedLength(Cell(row), width_, ctype_) + terminator + unit >= width_;
+}
+
+void NativeColumn::Append(const FetchedRows& rows) const {
+    const char point = rows.stmt.Traits().decimalPoint;
+    EachCell(
+        rows,
+        [&](const char* cell, size_t length) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cell, length, point);
+        },
+        [](size_t) {});  // a fixed-width cell is never cut
+}
+
+void VariableColumn::Append(const FetchedRows& rows) {
+    const char point = rows.stmt.Traits().decimalPoint;
+    EachCell(
+        rows,
+        [&](const char* cell, size_t length) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cell, length, point);
+        },
+        [&](size_t r) {
+            bool isNull = false;
+            if (plan_.ctype == SQL_C_WCHAR) {
+                longText_ = Reread<char16_t>(rows, r, plan_, plan_.ctype, &isNull);
+                if (!isNull) AppendText(rows, plan_, longText_);
+            } else {
+                longBytes_ = Reread<char>(rows, r, plan_, plan_.ctype, &isNull);
+                if (!isNull)
+                    AppendCell(rows.snap, plan_.field, plan_.kind, longBytes_.data(),
+                               longBytes_.size(), point);
+            }
+            if (isNull) rows.snap.AppendNull(plan_.field);
+        });
+}
+
+void TextColumn::Append(const FetchedRows& rows) {
+    EachCell(
+        rows,
+        [&](const char* cell, size_t length) {
+            const std::u16string_view text(reinterpret_cast<const char16_t*>(cell),
+                                           length / sizeof(char16_t));
+            rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text));
+        },
+        [&](size_t r) {
+            bool isNull = false;
+            longText_ = Reread<char16_t>(rows, r, plan_, SQL_C_WCHAR, &isNull);
+            if (isNull)
+                rows.snap.AppendNull(plan_.field);
+            else
+                rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, longText_));
+        });
+}
+
+void UnboundColumn::Append(const FetchedRows& rows) {
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        bool isNull = false;
+        longText_ = ReadLong<char16_t>(rows.stmt, plan_.ordinal, SQL_C_WCHAR, &isNull);
+        if (isNull)
+            rows.snap.AppendNull(plan_.field);
+        else
+            AppendText(rows, plan_, longText_);
+    }
+}
+
+FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset) {
+    switch (plan.mode) {
+        case CellMode::Variable:
+            return VariableColumn(stmt, plan, rowset);
+        case CellMode::Text:
+            return TextColumn(stmt, plan, rowset);
+        case CellMode::Unbound:
+            return UnboundColumn(plan);
+        case CellMode::Native:
+            break;
+    }
+    return NativeColumn(stmt, plan, rowset);
+}
+
+}  // namespace ado::odbc
