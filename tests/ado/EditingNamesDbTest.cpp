@@ -104,8 +104,7 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
 // key and its own column, and lands although another client changed another column meanwhile
 // (without the key every column would be compared and the change refused).
 TEST_P(Editing, TableNameOutsideAsciiFindsItsKey) {
-    const std::u16string q = AnsiToWide(b.quote);
-    const std::string table = WideToAnsi(q + u"\u8A02\u55AE_" + AnsiToWide(b.name) + q);
+    const std::string table = b.Q(WideToAnsi(u"\u8A02\u55AE_") + b.name);  // quoted as typed
     Exec("drop table if exists " + table);
     Exec("create table " + table + " (id integer primary key, name varchar(10), qty integer)");
     Exec("insert into " + table + " values (1, 'a', 1), (2, 'b', 2)");
