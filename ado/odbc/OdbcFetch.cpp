@@ -43,7 +43,10 @@ bool TextFetched(TFieldType kind, const std::u16string& dbms) {
     return false;
 }
 
-constexpr size_t kTextCellChars = 64;
+// Such kinds are read as narrow text: ASCII for what the native form would give (dates, numbers),
+// UTF-8 beyond it (a text SQLite keeps in a number column), and half the bytes of wide cells that
+// the driver would have to widen.
+constexpr size_t kTextCellBytes = 64;
 
 bool IsVariableWidth(SQLSMALLINT ctype) {
     return ctype == SQL_C_WCHAR || ctype == SQL_C_BINARY || ctype == SQL_C_CHAR;
@@ -154,8 +157,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.kind = kind;
         // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
         b.asText = TextFetched(kind, dbms) || (sqlType == SQL_BIGINT && isUnsigned);
-        b.ctype = b.asText ? SQL_C_WCHAR : CTypeOf(kind);
-        b.width = b.asText ? (kTextCellChars + 1) * sizeof(SQLWCHAR) : CellWidth(kind, def);
+        b.ctype = b.asText ? SQL_C_CHAR : CTypeOf(kind);
+        b.width = b.asText ? kTextCellBytes + 1 : CellWidth(kind, def);
         // MariaDB's driver reads past its own buffer when it cuts wide text to a bound cell: its
         // text is bound with room for every character as a surrogate pair, or not at all.
         if (!exactLengths && b.ctype == SQL_C_WCHAR && !b.asText) {
@@ -250,9 +253,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                 const char* cell = b.Cell(r);
                 if (b.asText && !Truncated(b, ind, cell, exactLengths)) {
                     snap.AppendValue(
-                        col, ParseDriverText(b.kind, std::u16string_view(
-                                                         reinterpret_cast<const char16_t*>(cell),
-                                                         static_cast<size_t>(ind) / 2)));
+                        col,
+                        ParseDriverText(b.kind, std::string_view(cell, static_cast<size_t>(ind))));
                     continue;
                 }
                 if (Truncated(b, ind, cell, exactLengths)) {
@@ -265,8 +267,6 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                         longText = ReadLong<char16_t>(stmt, b.ordinal, SQL_C_WCHAR, &isNull);
                         if (isNull)
                             snap.AppendNull(col);
-                        else if (b.asText)
-                            snap.AppendValue(col, ParseDriverText(b.kind, longText));
                         else
                             AppendCell(snap, col, b.kind,
                                        reinterpret_cast<const char*>(longText.data()),
@@ -275,6 +275,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                         longBytes = ReadLong<char>(stmt, b.ordinal, b.ctype, &isNull);
                         if (isNull)
                             snap.AppendNull(col);
+                        else if (b.asText)
+                            snap.AppendValue(col, ParseDriverText(b.kind, longBytes));
                         else
                             AppendCell(snap, col, b.kind, longBytes.data(), longBytes.size());
                     }
