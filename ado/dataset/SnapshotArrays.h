@@ -71,7 +71,11 @@ class IntArray {
     }
     void Put(size_t i, int64_t v, bool insert);
     void Erase(size_t i);
-    void Reserve(size_t n) { raw_.reserve(n * width_); }
+    // Room for n values, kept through a widening.
+    void Reserve(size_t n) {
+        reserved_ = n;
+        raw_.reserve(n * width_);
+    }
     size_t MemoryUsage(Held held) const { return BytesOf(raw_, held); }
 
   private:
@@ -90,6 +94,7 @@ class IntArray {
     void WidenTo(uint8_t w);
 
     uint8_t width_ = 1;
+    size_t reserved_ = 0;
     std::vector<uint8_t> raw_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <ctime>
 
 #include "ado/odbc/TimedCall.h"
 #include "ado/odbc/ValueCodec.h"
@@ -14,13 +16,16 @@ namespace {
 
 constexpr size_t kBufferBudget = 16u << 20;
 constexpr SQLULEN kMaxRowset = 1000;
+// A row count beyond this is not believed.
+constexpr SQLLEN kMaxReservedRows = 100'000'000;
 
 struct BoundColumn {
     SQLUSMALLINT ordinal = 0;  // ODBC column number
     int field = 0;             // snapshot column
     TFieldType kind = ftUnknown;
     SQLSMALLINT ctype = 0;
-    bool asText = false;   // a kind read as the driver's text (see TextFetched)
+    bool asText = false;   // a kind read as the driver's text (see FormOf)
+    bool recheck = false;  // native, its values that may stand for another read again as text
     bool unbound = false;  // read with SQLGetData only
     size_t width = 0;      // bytes per cell
     std::vector<uint64_t> data;
@@ -28,20 +33,65 @@ struct BoundColumn {
     char* Cell(size_t row) { return reinterpret_cast<char*>(data.data()) + row * width; }
 };
 
-// Kinds whose native form would hide what the database holds, so that they are read as text and
-// parsed strictly. SQLite keeps any value in any column (an integer column may hold 1.5 or
-// 'abc').
-bool TextFetched(TFieldType kind, const std::u16string& dbms) {
-    if (IsTextKind(kind) || IsBlobKind(kind)) return false;
-    if (dbms.find(u"SQLite") != std::u16string::npos) return true;
-    // psqlODBC gives a date 'infinity' as today's date and a timestamp BC without its era;
-    // MariaDB's driver gives a zero date ('0000-00-00', '2024-00-00') as null.
-    if (dbms.find(u"PostgreSQL") != std::u16string::npos ||
-        dbms.find(u"MariaDB") != std::u16string::npos ||
+// ---- What each database's driver hides in the native form of a kind. The only branches on a
+// database's name in the fetch; they belong with the driver's traits. ----
+
+enum class ReadForm {
+    Native,
+    Text,  // read as the driver's text and parsed strictly
+    // Native, and read again as text where the value may stand for one the form cannot hold
+    // (see MayStandForAnother).
+    NativeChecked,
+};
+
+// SQLite keeps any value in any column (an integer column may hold 1.5 or 'abc'). MariaDB's
+// driver gives a zero date ('0000-00-00', '2024-00-00') as null. psqlODBC gives what a date or
+// timestamp cannot hold (infinity, a year past 9999, a year BC) as a date of the day of the
+// statement, as 9999-12-31 23:59:59 or with a year not after 0; its text of a date costs it a
+// formatting of its own per cell, which the native form does without.
+ReadForm FormOf(TFieldType kind, const std::u16string& dbms) {
+    if (IsTextKind(kind) || IsBlobKind(kind)) return ReadForm::Native;
+    if (dbms.find(u"SQLite") != std::u16string::npos) return ReadForm::Text;
+    const bool date = kind == ftDate || kind == ftDateTime;
+    if (dbms.find(u"PostgreSQL") != std::u16string::npos)
+        return date ? ReadForm::NativeChecked : ReadForm::Native;
+    if (dbms.find(u"MariaDB") != std::u16string::npos ||
         dbms.find(u"MySQL") != std::u16string::npos)
-        return kind == ftDate || kind == ftDateTime;
-    return false;
+        return date ? ReadForm::Text : ReadForm::Native;
+    return ReadForm::Native;
 }
+
+// Local month and day of the days the statement may have run on (psqlODBC's "today").
+struct StatementDays {
+    int month[2] = {};
+    int day[2] = {};
+    void Set(int i) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        month[i] = local.tm_mon + 1;
+        day[i] = local.tm_mday;
+    }
+    bool Holds(int m, int d) const {
+        return (m == month[0] && d == day[0]) || (m == month[1] && d == day[1]);
+    }
+};
+
+// Whether psqlODBC's native date or timestamp in cell may stand for a value it cannot hold.
+bool MayStandForAnother(TFieldType kind, const char* cell, const StatementDays& days) {
+    if (kind == ftDate) {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, cell, sizeof d);
+        return d.year <= 0 || days.Holds(d.month, d.day);
+    }
+    SQL_TIMESTAMP_STRUCT t;
+    std::memcpy(&t, cell, sizeof t);
+    return t.year <= 0 || days.Holds(t.month, t.day) ||
+           (t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 && t.minute == 59 &&
+            t.second == 59 && t.fraction == 0);
+}
+
+// ---- end of the databases' ways ----
 
 // Such kinds are read as narrow text: ASCII for what the native form would give (dates, numbers),
 // UTF-8 beyond it (a text SQLite keeps in a number column), and half the bytes of wide cells that
@@ -128,6 +178,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         if (!CallCancellingAt(deadline, call, [&] { SQLCancel(stmt.Get()); })) cancelled = true;
     };
 
+    StatementDays days;
+    days.Set(0);
     SQLRETURN rc = SQL_ERROR;
     timed([&] { rc = ExecDirect(stmt, sql); });
     if (!Succeeded(rc) && rc != SQL_NO_DATA) {
@@ -156,7 +208,10 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         b.field = static_cast<int>(result.defs.size());
         b.kind = kind;
         // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
-        b.asText = TextFetched(kind, dbms) || (sqlType == SQL_BIGINT && isUnsigned);
+        const ReadForm form = FormOf(kind, dbms);
+        b.asText = form == ReadForm::Text || (sqlType == SQL_BIGINT && isUnsigned) ||
+                   (form == ReadForm::NativeChecked && !blockGetData);
+        b.recheck = form == ReadForm::NativeChecked && !b.asText;
         b.ctype = b.asText ? SQL_C_CHAR : CTypeOf(kind);
         b.width = b.asText ? kTextCellBytes + 1 : CellWidth(kind, def);
         // MariaDB's driver reads past its own buffer when it cuts wide text to a bound cell: its
@@ -176,6 +231,12 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     for (const auto& d : result.defs) kinds.push_back(d.DataType);
     result.snapshot = std::make_unique<Snapshot>(kinds);
     Snapshot& snap = *result.snapshot;
+    // A driver that holds the whole result knows its rows: room for them at once, without the
+    // copies and the slack of growing.
+    SQLLEN knownRows = 0;
+    if (Succeeded(SQLRowCount(stmt.Get(), &knownRows)) && knownRows > 0 &&
+        knownRows <= kMaxReservedRows)
+        snap.Reserve(static_cast<int>(knownRows));
 
     // Rowset: as many rows as fit the buffer budget. Without SQLGetData on a block cursor a
     // truncated cell can only be re-read one row at a time, so such drivers fetch row by row
@@ -229,6 +290,14 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         const size_t rows = static_cast<size_t>(fetched);
         for (size_t r = 0; r < rows; ++r)
             if (status[r] == SQL_ROW_ERROR) stmt.Fail("SQLFetch");
+        days.Set(1);
+        // Before SQLGetData on row r of the rowset.
+        auto position = [&](size_t r) {
+            if (rowset > 1)
+                stmt.Check(SQLSetPos(stmt.Get(), static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
+                                     SQL_LOCK_NO_CHANGE),
+                           "SQLSetPos");
+        };
 
         for (auto& b : bound) {
             const int col = b.field;
@@ -251,6 +320,16 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                     continue;
                 }
                 const char* cell = b.Cell(r);
+                if (b.recheck && MayStandForAnother(b.kind, cell, days)) {
+                    position(r);
+                    bool isNull = false;
+                    longBytes = ReadLong<char>(stmt, b.ordinal, SQL_C_CHAR, &isNull);
+                    if (isNull)
+                        snap.AppendNull(col);
+                    else
+                        snap.AppendValue(col, ParseDriverText(b.kind, longBytes));
+                    continue;
+                }
                 if (b.asText && !Truncated(b, ind, cell, exactLengths)) {
                     snap.AppendValue(
                         col,
@@ -258,10 +337,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                     continue;
                 }
                 if (Truncated(b, ind, cell, exactLengths)) {
-                    if (rowset > 1)
-                        stmt.Check(SQLSetPos(stmt.Get(), static_cast<SQLSETPOSIROW>(r + 1),
-                                             SQL_POSITION, SQL_LOCK_NO_CHANGE),
-                                   "SQLSetPos");
+                    position(r);
                     bool isNull = false;
                     if (b.ctype == SQL_C_WCHAR) {
                         longText = ReadLong<char16_t>(stmt, b.ordinal, SQL_C_WCHAR, &isNull);

@@ -24,19 +24,6 @@ struct CallState {
     std::exception_ptr error;
 };
 
-void RunCall(CallState& state, const std::function<void()>& call) {
-    std::exception_ptr error;
-    try {
-        call();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    std::lock_guard lock(state.mutex);
-    state.error = error;
-    state.finished = true;
-    state.returned.notify_all();
-}
-
 }  // namespace
 
 bool CallCancellingAt(Deadline deadline, const std::function<void()>& call,
