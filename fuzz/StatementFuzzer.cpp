@@ -93,9 +93,13 @@ Case SomeCase(FuzzedDataProvider& in) {
     c.target.Schema = in.ConsumeBool() ? std::u16string() : SomeName(in, plain);
     c.target.Table = SomeName(in, plain);
     c.target.CompareDateTimes = in.ConsumeBool();
-    c.target.LockRows = in.ConsumeBool();
-    c.target.ReadInserted =
-        static_cast<WriteTarget::InsertReadBack>(in.ConsumeIntegralInRange(0, 2));
+    // The forms of the dialects, each as given.
+    static const char16_t* const kLocks[] = {u"", u" FOR UPDATE"};
+    static const char16_t* const kEmptyInserts[] = {u" DEFAULT VALUES", u" () VALUES ()"};
+    static const char16_t* const kReturning[] = {u"", u" RETURNING "};
+    c.target.Forms.LockClause = kLocks[in.ConsumeIntegralInRange(0, 1)];
+    c.target.Forms.EmptyInsert = kEmptyInserts[in.ConsumeIntegralInRange(0, 1)];
+    c.target.Forms.ReturningClause = kReturning[in.ConsumeIntegralInRange(0, 1)];
     const size_t n = in.ConsumeIntegralInRange<size_t>(1, 6);
     for (size_t i = 0; i < n; ++i) {
         TFieldDef d;
@@ -194,9 +198,10 @@ std::string Describe(const Case& c, const SqlStatement& st) {
     std::string out = "statement " + fuzz::Escaped(st.Sql) + "\nquote '" +
                       fuzz::Escaped(c.target.Quote) + "' keys";
     for (int k : c.target.KeyFields) out += " " + std::to_string(k);
-    out += std::string(c.target.CompareDateTimes ? "" : " dates-never-locate") +
-           (c.target.LockRows ? " locks" : "") + " inserted-read-back " +
-           std::to_string(static_cast<int>(c.target.ReadInserted));
+    out += std::string(c.target.CompareDateTimes ? "" : " dates-never-locate") + " lock '" +
+           fuzz::Escaped(c.target.Forms.LockClause) + "' empty insert '" +
+           fuzz::Escaped(c.target.Forms.EmptyInsert) + "' returning '" +
+           fuzz::Escaped(c.target.Forms.ReturningClause) + "'";
     for (size_t i = 0; i < c.fields.size(); ++i) {
         const TFieldDef& d = c.fields[i];
         out += "\nfield " + std::to_string(i) + " kind " + std::to_string(d.DataType) + " scale " +
@@ -355,7 +360,7 @@ void CheckUpdate(const Case& c) {
 }
 
 // The read before a change: the table's columns of the rows that the locator finds.
-void CheckLocate(const Case& c, bool lock) {
+void CheckLocate(const Case& c, RowLock lock) {
     SqlStatement st;
     if (!Built(
             c, [&] { return BuildLocateStatement(c.target, c.fields, c.original, lock); }, st,
@@ -380,7 +385,7 @@ void CheckLocate(const Case& c, bool lock) {
     FUZZ_CHECK(where.size() == expected, detail + "\nthe locator compares " +
                                              std::to_string(where.size()) + " columns, not " +
                                              std::to_string(expected));
-    if (lock && c.target.LockRows) r.Expect(u" FOR UPDATE");
+    if (lock == RowLock::ForChange) r.Expect(c.target.Forms.LockClause);
     ExpectEnd(r, detail);
 }
 
@@ -416,7 +421,7 @@ void CheckInsert(const Case& c) {
     r.Expect(u"INSERT INTO ");
     ReadTable(r, c.target);
     if (cols.empty()) {
-        r.Expect(u" DEFAULT VALUES");
+        r.Expect(c.target.Forms.EmptyInsert);
     } else {
         r.Expect(u" (");
         for (size_t k = 0; k < cols.size(); ++k) {
@@ -432,8 +437,8 @@ void CheckInsert(const Case& c) {
         }
         r.Expect(u")");
     }
-    if (c.target.ReadInserted == WriteTarget::InsertReadBack::Returning) {
-        r.Expect(u" RETURNING ");
+    if (!c.target.Forms.ReturningClause.empty()) {
+        r.Expect(c.target.Forms.ReturningClause);
         ReadSelectList(r, c, detail);
     }
     FUZZ_CHECK(r.AtEnd() && st.Params.size() == cols.size(), detail);
@@ -485,7 +490,7 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
             CheckInsert(c);
             break;
         case 3:
-            CheckLocate(c, in.ConsumeBool());
+            CheckLocate(c, in.ConsumeBool() ? RowLock::ForChange : RowLock::None);
             break;
         default:
             CheckSelectRow(c);

@@ -7,11 +7,12 @@ namespace profiles {
 
 namespace {
 
-void AppendKey(std::string& out, const char* key, std::string value, bool last) {
+// ";key=value", the field's text trimmed and quoted as the grammar needs.
+void AppendKey(std::string& out, const char* key, std::string value) {
+    out += ';';
     out += key;
     out += '=';
     out += text::OleDbValueText(TrimFieldText(std::move(value)));
-    if (!last) out += ';';
 }
 
 }  // namespace
@@ -20,20 +21,20 @@ std::string TrimFieldText(std::string text) { return text::TrimControlsAndSpaces
 
 std::string ComposeOdbcConnectionText(std::string dataSource, std::string user,
                                       std::string password, std::string initialCatalog) {
-    std::string out = "Provider=MSDASQL.1;Persist Security Info=True;";
-    AppendKey(out, "Data Source", std::move(dataSource), false);
-    AppendKey(out, "User ID", std::move(user), false);
-    AppendKey(out, "Password", std::move(password), false);
-    AppendKey(out, "Initial Catalog", std::move(initialCatalog), true);
+    std::string out = "Provider=MSDASQL.1;Persist Security Info=True";
+    AppendKey(out, "Data Source", std::move(dataSource));
+    AppendKey(out, "User ID", std::move(user));
+    AppendKey(out, "Password", std::move(password));
+    AppendKey(out, "Initial Catalog", std::move(initialCatalog));
     return out;
 }
 
 std::string ComposeIbmda400ConnectionText(std::string dataSource, std::string user,
                                           std::string password) {
-    std::string out = "Provider=IBMDA400.DataSource.1;Persist Security Info=True;";
-    AppendKey(out, "Data Source", std::move(dataSource), false);
-    AppendKey(out, "User ID", std::move(user), false);
-    AppendKey(out, "Password", std::move(password), true);
+    std::string out = "Provider=IBMDA400.DataSource.1;Persist Security Info=True";
+    AppendKey(out, "Data Source", std::move(dataSource));
+    AppendKey(out, "User ID", std::move(user));
+    AppendKey(out, "Password", std::move(password));
     return out;
 }
 

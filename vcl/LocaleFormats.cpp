@@ -69,8 +69,9 @@ TFormatSettings FormatSettingsOf(const QLocale& locale) {
 }
 
 void LoadSessionFormats() {
-    // Drivers turn numbers into text and back through LC_NUMERIC (psqlODBC swaps its decimal
-    // point for the first byte of the locale's one); ours never do, theirs must see ".".
+    // Qt's application object set the C library's locale from the environment. Ours never reads
+    // it; numbers go back to "C", so that drivers, which turn numbers into text and back through
+    // LC_NUMERIC, see them as in a program without a window.
     std::setlocale(LC_NUMERIC, "C");
     FormatSettings = FormatSettingsOf(QLocale::system());
 }

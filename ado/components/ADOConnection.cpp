@@ -103,14 +103,17 @@ void TADOConnection::SetConnected(bool value) {
     std::u16string catalog = request.initialCatalog;
     if (!defaultDatabase_.empty()) catalog = defaultDatabase_;
     if (!catalog.empty()) {
-        // Terminated rather than counted: MariaDB's driver takes a byte count for characters and
-        // reads past the name. A name the terminator would cut short is refused.
-        if (catalog.find(u'\0') != std::u16string::npos)
+        // Where the driver reads a counted text past its end, terminated: a name the terminator
+        // would cut short is refused.
+        const bool terminated = connection->Traits().terminatedArguments;
+        if (terminated && catalog.find(u'\0') != std::u16string::npos)
             throw EDatabaseError("Cannot select the initial catalog: the name holds a NUL.",
                                  "HY024");
-        connection->Check(SQLSetConnectAttrW(connection->Get(), SQL_ATTR_CURRENT_CATALOG,
-                                             ado::odbc::WideArg(catalog), SQL_NTS),
-                          "Cannot select the initial catalog");
+        const auto bytes = static_cast<SQLINTEGER>(catalog.size() * sizeof(SQLWCHAR));
+        connection->Check(
+            SQLSetConnectAttrW(connection->Get(), SQL_ATTR_CURRENT_CATALOG,
+                               ado::odbc::WideArg(catalog), terminated ? SQL_NTS : bytes),
+            "Cannot select the initial catalog");
     }
     connection_ = std::move(connection);
 }

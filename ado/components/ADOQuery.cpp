@@ -61,8 +61,8 @@ void TADOQuery::InternalOpen() {
     base::ReleaseFreedHeap();
     writer_.reset();
     if (lockType_ != ltReadOnly) {
-        auto writer =
-            OdbcRowWriter::Create(*connection_->Handle(), result.defs, commandTimeout_, command);
+        auto writer = ado::odbc::OdbcRowWriter::Create(*connection_->Handle(), result.defs,
+                                                       commandTimeout_, command);
         if (writer && writeTrace_) writer->SetTrace(writeTrace_);
         writer_ = std::move(writer);
     }

@@ -46,8 +46,8 @@ struct TFieldDef {
     std::u16string Name;  // unique within the result ("COLUMN%d", "%s_%d" applied)
     TFieldType DataType = ftUnknown;
     int Size = 0;  // characters for text, bytes for byte strings, 0 where not applicable
-    // False where the driver reports a size that the column's values may exceed (psqlODBC gives
-    // 255 for an unbounded varchar).
+    // False where the driver reports a size that the column's values may exceed (a size that
+    // stands for an unbounded varchar).
     bool SizeIsLimit = true;
     int Precision = 0;
     int Scale = 0;               // decimals; for a time, the digits of its fractions of a second

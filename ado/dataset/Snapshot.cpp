@@ -46,14 +46,15 @@ std::u16string_view Snapshot::TextView(int col, int row) const {
 void Snapshot::SetRow(int row, const std::vector<TValue>& values) {
     if (row < 0 || row >= rows_) throw std::out_of_range("Snapshot::SetRow");
     for (size_t i = 0; i < columns_.size() && i < values.size(); ++i)
-        columns_[i].Put(static_cast<size_t>(row), values[i], false);
+        columns_[i].Put(static_cast<size_t>(row), values[i], Slot::Existing);
 }
 
 void Snapshot::InsertRow(int row, const std::vector<TValue>& values) {
     if (row < 0 || row > rows_) throw std::out_of_range("Snapshot::InsertRow");
     for (size_t i = 0; i < columns_.size(); ++i)
-        columns_[i].Put(static_cast<size_t>(row), i < values.size() ? values[i] : TValue{}, true);
-    if (!unknownRows_.empty()) PutAt(unknownRows_, static_cast<size_t>(row), uint8_t{0}, true);
+        columns_[i].Put(static_cast<size_t>(row), i < values.size() ? values[i] : TValue{},
+                        Slot::New);
+    if (!unknownRows_.empty()) PutAt(unknownRows_, static_cast<size_t>(row), uint8_t{0}, Slot::New);
     ++rows_;
 }
 

@@ -2,13 +2,13 @@
 
 namespace ado::dataset {
 
-void CellStates::Put(size_t row, uint8_t state, bool insert, size_t count) {
+void CellStates::Put(size_t row, uint8_t state, Slot slot, size_t count) {
     if (states_.empty()) {
         if (state == kValue) return;
         // The first cell without a value: from now on every cell has its state byte.
-        states_.assign(insert ? count : std::max(count, row + 1), kValue);
+        states_.assign(slot == Slot::New ? count : std::max(count, row + 1), kValue);
     }
-    PutAt(states_, row, state, insert);
+    PutAt(states_, row, state, slot);
 }
 
 void IntArray::WidenTo(uint8_t w) {
@@ -21,9 +21,10 @@ void IntArray::WidenTo(uint8_t w) {
     width_ = w;
 }
 
-void IntArray::Put(size_t i, int64_t v, bool insert) {
+void IntArray::Put(size_t i, int64_t v, Slot slot) {
     Widen(WidthFor(v));
-    if (insert) raw_.insert(raw_.begin() + static_cast<std::ptrdiff_t>(i * width_), width_, 0);
+    if (slot == Slot::New)
+        raw_.insert(raw_.begin() + static_cast<std::ptrdiff_t>(i * width_), width_, 0);
     Write(raw_.data() + i * width_, width_, v);
 }
 
@@ -32,13 +33,13 @@ void IntArray::Erase(size_t i) {
     raw_.erase(at, at + width_);
 }
 
-void SideText::Put(size_t row, std::u16string_view text, bool insert, size_t count) {
+void SideText::Put(size_t row, std::u16string_view text, Slot slot, size_t count) {
     const uint64_t span = text.empty() ? 0 : pool_.Add(text.data(), text.size());
     if (spans_.empty()) {
         if (span == 0) return;
-        spans_.assign(insert ? count : std::max(count, row + 1), 0);
+        spans_.assign(slot == Slot::New ? count : std::max(count, row + 1), 0);
     }
-    PutAt(spans_, row, span, insert);
+    PutAt(spans_, row, span, slot);
 }
 
 }  // namespace ado::dataset

@@ -24,9 +24,12 @@ size_t BytesOf(const Container& c, Held held) {
     return (held == Held::Used ? c.size() : c.capacity()) * sizeof(typename Container::value_type);
 }
 
+// Where Put stores a value: in the slot of its row, or in a new slot there before the others.
+enum class Slot { Existing, New };
+
 template <class Vec, class T>
-void PutAt(Vec& vec, size_t row, T value, bool insert) {
-    if (insert)
+void PutAt(Vec& vec, size_t row, T value, Slot slot) {
+    if (slot == Slot::New)
         vec.insert(vec.begin() + static_cast<std::ptrdiff_t>(row), value);
     else
         vec[row] = value;
@@ -48,9 +51,9 @@ class CellStates {
         if (!states_.empty())
             states_.push_back(state);
         else if (state != kValue)
-            Put(count, state, true, count);
+            Put(count, state, Slot::New, count);
     }
-    void Put(size_t row, uint8_t state, bool insert, size_t count);
+    void Put(size_t row, uint8_t state, Slot slot, size_t count);
     void Erase(size_t row) { EraseAt(states_, row); }
     size_t MemoryUsage(Held held) const { return BytesOf(states_, held); }
 
@@ -69,7 +72,7 @@ class IntArray {
         raw_.resize(at + width_);
         Write(raw_.data() + at, width_, v);
     }
-    void Put(size_t i, int64_t v, bool insert);
+    void Put(size_t i, int64_t v, Slot slot);
     void Erase(size_t i);
     // Room for n values, kept through a widening.
     void Reserve(size_t n) {
@@ -179,7 +182,7 @@ class SideText {
         if (!spans_.empty()) spans_.push_back(0);
     }
     // Empty text leaves the cell without any.
-    void Put(size_t row, std::u16string_view text, bool insert, size_t count);
+    void Put(size_t row, std::u16string_view text, Slot slot, size_t count);
     void Erase(size_t row) { EraseAt(spans_, row); }
     size_t MemoryUsage(Held held) const { return BytesOf(spans_, held) + pool_.MemoryUsage(held); }
 

@@ -21,23 +21,23 @@ class SnapshotColumn {
         ++count_;
     }
     void AppendInt(int64_t v) {
-        if (!AppendTo<IntStorage>(kValue, v)) Put(count_, v, true);
+        if (!AppendTo<IntStorage>(kValue, v)) Put(count_, v, Slot::New);
     }
     void AppendBcd(const TBcd& v) {
         if (!v.exact.empty() || !AppendTo<IntStorage>(BcdState(v), v.overflow ? 0 : v.scaled))
-            Put(count_, v, true);
+            Put(count_, v, Slot::New);
     }
     template <class T>
     void AppendFixed(T v) {
-        if (!AppendTo<FixedStorage<T>>(kValue, v)) Put(count_, v, true);
+        if (!AppendTo<FixedStorage<T>>(kValue, v)) Put(count_, v, Slot::New);
     }
     void AppendText(const char16_t* text, size_t length) {
         if (!AppendTo<TextStorage>(kValue, text, length))
-            Put(count_, std::u16string(text, length), true);
+            Put(count_, std::u16string(text, length), Slot::New);
     }
     void AppendBytes(const char* data, size_t length) {
         if (!AppendTo<BytesStorage>(kValue, data, length))
-            Put(count_, TBytes{std::string(data, length)}, true);
+            Put(count_, TBytes{std::string(data, length)}, Slot::New);
     }
     // A value of the column's own storage type goes straight to it, as its append would.
     void AppendValue(const TValue& v) {
@@ -57,14 +57,14 @@ class SnapshotColumn {
             appended = AppendTo<FixedStorage<TTime>>(kValue, *t);
         else if (const auto* stamp = std::get_if<TTimeStamp>(&v))
             appended = AppendTo<FixedStorage<TTimeStamp>>(kValue, *stamp);
-        if (!appended) Put(count_, v, true);
+        if (!appended) Put(count_, v, Slot::New);
     }
-    // Stores v in slot row, a new slot when insert is set.
-    void Put(size_t row, const TValue& v, bool insert) {
+    // Stores v in slot row, a new slot with Slot::New.
+    void Put(size_t row, const TValue& v, Slot slot) {
         const uint8_t state =
-            std::visit([&](auto& s) { return s.Put(row, v, insert, count_); }, storage_);
-        states_.Put(row, state, insert, count_);
-        if (insert) ++count_;
+            std::visit([&](auto& s) { return s.Put(row, v, slot, count_); }, storage_);
+        states_.Put(row, state, slot, count_);
+        if (slot == Slot::New) ++count_;
     }
     void Erase(size_t row) {
         states_.Erase(row);

@@ -44,28 +44,28 @@ T FixedOf(const TValue& v) {
 
 std::string Utf8Of(std::u16string_view text) { return text::Utf16ToUtf8(std::u16string(text)); }
 
-uint8_t IntStorage::Put(size_t row, const TValue& v, bool insert, size_t count) {
+uint8_t IntStorage::Put(size_t row, const TValue& v, Slot slot, size_t count) {
     std::u16string exact;
     std::u16string_view text;
     const uint8_t state = BesideFixed(v, exact, text);
-    ints_.Put(row, IntOf(v), insert);
-    side_.Put(row, text, insert, count);
+    ints_.Put(row, IntOf(v), slot);
+    side_.Put(row, text, slot, count);
     return state;
 }
 
 template <class T>
-uint8_t FixedStorage<T>::Put(size_t row, const TValue& v, bool insert, size_t count) {
+uint8_t FixedStorage<T>::Put(size_t row, const TValue& v, Slot slot, size_t count) {
     std::u16string exact;
     std::u16string_view text;
     const uint8_t state = BesideFixed(v, exact, text);
-    PutAt(values_, row, FixedOf<T>(v), insert);
-    side_.Put(row, text, insert, count);
+    PutAt(values_, row, FixedOf<T>(v), slot);
+    side_.Put(row, text, slot, count);
     return state;
 }
 
 // Text of the other pool kind stores as null; a decimal keeps its exact text as the cell's.
 template <class Char>
-uint8_t PoolStorage<Char>::Put(size_t row, const TValue& v, bool insert, size_t) {
+uint8_t PoolStorage<Char>::Put(size_t row, const TValue& v, Slot slot, size_t) {
     constexpr bool kText = std::is_same_v<Char, char16_t>;
     uint8_t state = kValue;
     uint64_t span = 0;
@@ -88,7 +88,7 @@ uint8_t PoolStorage<Char>::Put(size_t row, const TValue& v, bool insert, size_t)
         if (const auto* y = std::get_if<TBytes>(&v))
             span = pool_.Add(y->data.data(), y->data.size());
     }
-    PutAt(spans_, row, span, insert);
+    PutAt(spans_, row, span, slot);
     return state;
 }
 

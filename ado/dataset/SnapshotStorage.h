@@ -9,7 +9,7 @@
 
 // The storage of one snapshot column, one type per kind of value. Each storage appends, puts,
 // reads and erases its own cells; the cell states are the column's (SnapshotColumn.h).
-// Put(row, v, insert, count) stores v in slot row (a new slot when insert is set; count is the
+// Put(row, v, slot, count) stores v in slot row (a new slot with Slot::New; count is the
 // number of cells before) and returns the state v takes: a value of the wrong alternative for
 // the column stores as null. Value(row, state) reads a cell that is neither null nor raw text
 // nor an overflowed decimal; Text(row) is the text beside the value of such cells.
@@ -31,7 +31,7 @@ class IntStorage {
         side_.AppendNone();
     }
     void AppendDefault() { Append(0); }
-    uint8_t Put(size_t row, const TValue& v, bool insert, size_t count);
+    uint8_t Put(size_t row, const TValue& v, Slot slot, size_t count);
     TValue Value(size_t row, uint8_t state) const {
         const int64_t v = ints_.Get(row);
         if (kind_ == ftBoolean) return v != 0;
@@ -64,7 +64,7 @@ class FixedStorage {
         side_.AppendNone();
     }
     void AppendDefault() { Append(T{}); }
-    uint8_t Put(size_t row, const TValue& v, bool insert, size_t count);
+    uint8_t Put(size_t row, const TValue& v, Slot slot, size_t count);
     TValue Value(size_t row, uint8_t) const { return values_[row]; }
     std::u16string_view Text(size_t row) const { return side_.At(row); }
     void Erase(size_t row) {
@@ -87,7 +87,7 @@ class PoolStorage {
     void Reserve(size_t n) { spans_.reserve(n); }
     void Append(const Char* data, size_t length) { spans_.push_back(pool_.Add(data, length)); }
     void AppendDefault() { spans_.push_back(0); }
-    uint8_t Put(size_t row, const TValue& v, bool insert, size_t count);
+    uint8_t Put(size_t row, const TValue& v, Slot slot, size_t count);
     View At(size_t row) const { return pool_.At(spans_[row]); }
     TValue Value(size_t row, uint8_t) const {
         if constexpr (std::is_same_v<Char, char16_t>)

@@ -161,8 +161,7 @@ class WhereClause {
     std::u16string Text() const {
         if (text_.empty())
             throw EDatabaseError(
-                "Row cannot be located for updating: the table has no column "
-                "that can be compared.");
+                "Row cannot be located: the table has no column that can be compared.");
         return text_;
     }
 
@@ -178,12 +177,12 @@ class WhereClause {
 }  // namespace
 
 SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                  const std::vector<TValue>& original, bool lock) {
+                                  const std::vector<TValue>& original, RowLock lock) {
     SqlStatement out;
     WhereClause where(target, fields, original, out);
     where.AddLocator();
     out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
-              where.Text() + (lock && target.LockRows ? u" FOR UPDATE" : u"");
+              where.Text() + (lock == RowLock::ForChange ? target.Forms.LockClause : u"");
     return out;
 }
 
@@ -230,11 +229,13 @@ SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<T
         marks += marks.empty() ? u"?" : u", ?";
         out.Params.push_back({static_cast<int>(i), values[i]});
     }
-    out.Sql =
-        u"INSERT INTO " + TableName(target) +
-        (columns.empty() ? u" DEFAULT VALUES" : u" (" + columns + u") VALUES (" + marks + u")");
-    if (target.ReadInserted == WriteTarget::InsertReadBack::Returning)
-        out.Sql += u" RETURNING " + SelectList(target, fields);
+    if (columns.empty() && target.Forms.EmptyInsert.empty())
+        throw EDatabaseError("A row without values cannot be inserted into this database.");
+    out.Sql = u"INSERT INTO " + TableName(target) +
+              (columns.empty() ? target.Forms.EmptyInsert
+                               : u" (" + columns + u") VALUES (" + marks + u")");
+    if (!target.Forms.ReturningClause.empty())
+        out.Sql += target.Forms.ReturningClause + SelectList(target, fields);
     return out;
 }
 
@@ -256,9 +257,10 @@ SqlStatement BuildSelectRowStatement(const WriteTarget& target,
 
 SqlStatement BuildSelectInsertedStatement(const WriteTarget& target,
                                           const std::vector<TFieldDef>& fields) {
+    if (target.Forms.InsertedRowPredicate.empty()) return {};
     SqlStatement out;
-    out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) +
-              u" WHERE rowid = last_insert_rowid()";
+    out.Sql = u"SELECT " + SelectList(target, fields) + u" FROM " + TableName(target) + u" WHERE " +
+              target.Forms.InsertedRowPredicate;
     return out;
 }
 

@@ -8,6 +8,20 @@
 
 namespace ado::dataset {
 
+// The pieces of statement text in which databases differ, put in place as given: the dialect
+// of the connected database fills them. Empty means the database has no such form.
+struct StatementForms {
+    // Ends the SELECT that reads a row again before a change, locking it; empty: no lock.
+    std::u16string LockClause;
+    // Follows the table's name in an insert that names no column; empty: such a row cannot be
+    // inserted.
+    std::u16string EmptyInsert;
+    // Follows an insert, before the table's columns, to return the row as stored.
+    std::u16string ReturningClause;
+    // Finds the row that the session inserted last, after WHERE.
+    std::u16string InsertedRowPredicate;
+};
+
 // The table that a row change is written to, as the driver's metadata gives it.
 struct WriteTarget {
     std::u16string Schema;  // empty where the driver reports none
@@ -17,21 +31,15 @@ struct WriteTarget {
     std::vector<int> KeyFields;
     // The driver's identifier quote character; empty where it quotes none.
     std::u16string Quote;
-    // False where a date or time may not be what the database holds (SQLite keeps them as text
-    // of any form; psqlODBC gives BC dates without their era and 'infinity' as a plain date), so
-    // that they never find a row.
+    // False where a date or time may not be what the database holds, so that they never find a
+    // row.
     bool CompareDateTimes = true;
-    // Whether the row read before a change is locked with FOR UPDATE.
-    bool LockRows = true;
-    // How an inserted row is read back exactly: not at all, by INSERT ... RETURNING, or by the
-    // session's last rowid (SQLite).
-    enum class InsertReadBack { None, Returning, RowId };
-    InsertReadBack ReadInserted = InsertReadBack::None;
+    StatementForms Forms = {};
     // Whether the driver's row count of an UPDATE counts the rows found (rather than only the
     // rows whose values changed).
     bool RowCountMatches = true;
-    // Named before the table where the database has catalogs and no schemas (MariaDB's
-    // databases): a table of another database than the current one; empty elsewhere.
+    // Named before the table where the database has catalogs and no schemas: a table of another
+    // catalog than the current one; empty elsewhere.
     std::u16string Catalog = {};
 };
 
@@ -64,12 +72,15 @@ bool SelectsWholeRows(const std::u16string& sql);
 // A quoted identifier: the quote character around it, an inner one doubled.
 std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string& quote);
 
-// The row of these values read again, in the write's transaction and locked where the target
-// can: SELECT every column of the table shown in the result, WHERE the key columns, or without a
-// key (or with a key value not held exactly) every column that locates. Throws EDatabaseError
-// when no column can locate the row.
+// Whether the row read again is locked (where the target's database can).
+enum class RowLock { None, ForChange };
+
+// The row of these values read again, in the write's transaction: SELECT every column of the
+// table shown in the result, WHERE the key columns, or without a key (or with a key value not
+// held exactly) every column that locates; with RowLock::ForChange ended by the target's lock
+// clause. Throws EDatabaseError when no column can locate the row.
 SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
-                                  const std::vector<TValue>& original, bool lock);
+                                  const std::vector<TValue>& original, RowLock lock);
 // SET: the changed columns. WHERE: as BuildLocateStatement, and with a key also the original
 // values of the changed columns that locate. Throws EDatabaseError when no column can locate the
 // row.
@@ -82,8 +93,9 @@ SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<T
 SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                   const std::vector<TValue>& original);
 // The changed columns that hold a value; auto-increment and read-only columns are left to the
-// database. With none, the row gets the defaults. With InsertReadBack::Returning the statement
-// returns the row as stored.
+// database. With none, the row gets the defaults (the target's empty-insert form; throws
+// EDatabaseError where it has none). With a returning clause the statement returns the row as
+// stored.
 SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                   const std::vector<TValue>& values,
                                   const std::vector<bool>& changed);
@@ -92,7 +104,8 @@ SqlStatement BuildInsertStatement(const WriteTarget& target, const std::vector<T
 SqlStatement BuildSelectRowStatement(const WriteTarget& target,
                                      const std::vector<TFieldDef>& fields,
                                      const std::vector<TValue>& values);
-// Reads back the row that the session inserted last, by its rowid (SQLite).
+// Reads back the row that the session inserted last, by the target's inserted-row predicate;
+// empty where it has none.
 SqlStatement BuildSelectInsertedStatement(const WriteTarget& target,
                                           const std::vector<TFieldDef>& fields);
 

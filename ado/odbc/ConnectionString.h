@@ -33,7 +33,7 @@ std::u16string BracedOdbcValue(const std::u16string& value);
 
 // A value as it goes after "KEY=": braced where it holds a character that could end or open a
 // value (";", "{", "}") or has blanks at an end; plain otherwise, because drivers take braces
-// literally in most keywords (psqlODBC and sqliteodbc strip them only from PWD). An "=" inside
+// literally in most keywords (some strip them only from PWD). An "=" inside
 // a value ends nothing: the keyword ends at the first one.
 std::u16string OdbcValueText(const std::u16string& value);
 

@@ -8,28 +8,25 @@
 
 namespace ado::odbc {
 
-TBcd ParseDecimalText(const char* s, size_t n) {
+TBcd ParseDecimalText(const char* s, size_t n, char decimalPoint) {
     // The driver's own text, kept where the fixed point cannot stand for the value.
     size_t from = 0, to = n;
     while (from < to && s[from] == ' ') ++from;
     while (to > from && (s[to - 1] == ' ' || s[to - 1] == '\0')) --to;
     const std::string exact(s + from, to - from);
-    // psqlODBC puts the first byte of the C library's decimal point (LC_NUMERIC) in place of the
-    // ".": a comma, or a lead byte of a separator outside ASCII. The first of them is the point,
-    // with the bytes outside ASCII that follow it.
     std::string_view text = exact;
     std::string withPoint;
-    for (size_t i = 0; i < exact.size(); ++i) {
-        const char c = exact[i];
-        if (c != '.' && c != ',' && (c & 0x80) == 0) continue;
-        size_t end = i + 1;
-        while (end < exact.size() && (exact[end] & 0x80) != 0) ++end;
-        if (c != '.' || end != i + 1) {
+    if (decimalPoint != '.') {
+        const size_t at = exact.find(decimalPoint);
+        if (at != std::string::npos) {
+            // A point outside ASCII may come with the bytes of its character that follow.
+            size_t end = at + 1;
+            while ((decimalPoint & 0x80) != 0 && end < exact.size() && (exact[end] & 0x80) != 0)
+                ++end;
             withPoint = exact;
-            withPoint.replace(i, end - i, 1, '.');
+            withPoint.replace(at, end - at, 1, '.');
             text = withPoint;
         }
-        break;
     }
     const dataset::DecimalReading read = dataset::ReadDecimal(text);
     switch (read.fault) {

@@ -11,9 +11,9 @@
 
 namespace ado::odbc {
 
-// Decimal text ("-12.50", "1.5E+3") as fixed point with four decimals, rounded half away from
-// zero; overflow when it does not fit or is no number ("NaN").
-TBcd ParseDecimalText(const char* text, size_t length);
+// Decimal text ("-12.50", "1.5E+3"), its point written as decimalPoint, as fixed point with four
+// decimals, rounded half away from zero; overflow when it does not fit or is no number ("NaN").
+TBcd ParseDecimalText(const char* text, size_t length, char decimalPoint = '.');
 
 // The value of a kind in the text a driver gives for it, read strictly (ISO dates and times,
 // plain numbers). Text that is not exactly a value of the kind comes back as text.

@@ -1,8 +1,9 @@
 #include "ado/odbc/Odbc.h"
 
 #include <algorithm>
+#include <clocale>
+#include <functional>
 
-#include "text/Ascii.h"
 #include "text/Cp950.h"
 
 namespace ado::odbc {
@@ -57,10 +58,6 @@ SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {
     SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
                                     SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     std::fill(narrow.begin(), narrow.end(), '\0');
-    // Without it psqlODBC, connected through its narrow entry point, reports text columns as
-    // narrow types. A driver that knows no such attribute refuses it; that changes nothing.
-    if (Succeeded(rc))
-        SQLSetConnectAttrW(dbc, SQL_ATTR_ANSI_APP, reinterpret_cast<SQLPOINTER>(SQL_AA_FALSE), 0);
     return rc;
 }
 
@@ -109,12 +106,27 @@ OdbcEnvironment::OdbcEnvironment()
 OdbcStatement::OdbcStatement(const OdbcConnection& connection)
     : handle_(SQL_HANDLE_STMT, connection.Get()),
       secrets_(&connection.SecretsToScrub()),
-      narrowText_(connection.NarrowText()) {}
+      traits_(&connection.Traits()) {}
 
 SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql) {
-    if (!stmt.NarrowText()) return SQLExecDirectW(stmt.Get(), WideArg(sql), SQL_NTS);
+    if (!stmt.Traits().narrowEntryPoints) return SQLExecDirectW(stmt.Get(), WideArg(sql), SQL_NTS);
     std::string utf8 = text::Utf16ToUtf8(sql);
     return SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
+}
+
+SQLRETURN PrimaryKeys(const OdbcStatement& stmt, const std::u16string& catalog,
+                      const std::u16string& schema, const std::u16string& table) {
+    if (!stmt.Traits().narrowEntryPoints) {
+        std::u16string c = catalog, s = schema, t = table;
+        return SQLPrimaryKeysW(stmt.Get(), c.empty() ? nullptr : WideArg(c),
+                               c.empty() ? 0 : SQL_NTS, s.empty() ? nullptr : WideArg(s),
+                               s.empty() ? 0 : SQL_NTS, WideArg(t), SQL_NTS);
+    }
+    std::string c = text::Utf16ToUtf8(catalog), s = text::Utf16ToUtf8(schema),
+                t = text::Utf16ToUtf8(table);
+    auto arg = [](std::string& v) { return reinterpret_cast<SQLCHAR*>(v.data()); };
+    return SQLPrimaryKeys(stmt.Get(), c.empty() ? nullptr : arg(c), c.empty() ? 0 : SQL_NTS,
+                          s.empty() ? nullptr : arg(s), s.empty() ? 0 : SQL_NTS, arg(t), SQL_NTS);
 }
 
 void OdbcStatement::Check(SQLRETURN rc, std::string_view context) const {
@@ -129,20 +141,39 @@ OdbcConnection::~OdbcConnection() {
     if (handle_) SQLDisconnect(handle_.Get());
 }
 
-bool OdbcConnection::NarrowText() const {
-    if (narrowText_ < 0) {
-        // unixODBC reports the wide functions of such a driver as supported (it maps them), so
-        // the driver is told by its library's name: sqliteodbc's exports no wide function.
-        std::u16string name;
-        try {
-            name = InfoString(SQL_DRIVER_NAME);
-        } catch (const EDatabaseError&) {
-        }
-        name = text::LowerAscii(std::move(name));
-        narrowText_ = name.find(u"sqlite3odbc") != std::u16string::npos ||
-                      name.find(u"sqliteodbc") != std::u16string::npos;
+namespace {
+
+// Sets *out by read unless the driver does not answer; what it does not say keeps its default.
+template <class T>
+void Ask(T* out, const std::function<T()>& read) {
+    try {
+        *out = read();
+    } catch (const EDatabaseError&) {
     }
-    return narrowText_ == 1;
+}
+
+}  // namespace
+
+OdbcConnection::OdbcConnection(std::shared_ptr<OdbcHandle> environment, OdbcHandle dbc,
+                               Secrets secrets)
+    : environment_(std::move(environment)), handle_(std::move(dbc)), secrets_(std::move(secrets)) {
+    DriverInfo info;
+    Ask<std::u16string>(&info.dbmsName, [&] { return InfoString(SQL_DBMS_NAME); });
+    Ask<std::u16string>(&info.driverName, [&] { return InfoString(SQL_DRIVER_NAME); });
+    Ask<std::u16string>(&info.identifierQuote,
+                        [&] { return InfoString(SQL_IDENTIFIER_QUOTE_CHAR); });
+    Ask<SQLUINTEGER>(&info.getDataExtensions, [&] { return InfoUInt(SQL_GETDATA_EXTENSIONS); });
+    Ask<SQLUSMALLINT>(&info.identifierCase, [&] { return InfoUShort(SQL_IDENTIFIER_CASE); });
+    Ask<SQLUSMALLINT>(&info.txnCapable, [&] { return InfoUShort(SQL_TXN_CAPABLE); });
+    Ask<SQLUINTEGER>(&info.schemaUsage, [&] { return InfoUInt(SQL_SCHEMA_USAGE); });
+    Ask<SQLUINTEGER>(&info.catalogUsage, [&] { return InfoUInt(SQL_CATALOG_USAGE); });
+    if (const std::lconv* c = std::localeconv(); c != nullptr && c->decimal_point[0] != '\0')
+        info.cDecimalPoint = c->decimal_point[0];
+    traits_ = TraitsOf(info);
+    // A driver that knows no such attribute refuses it; that changes nothing.
+    if (traits_.unicodeApplication)
+        SQLSetConnectAttrW(handle_.Get(), SQL_ATTR_ANSI_APP,
+                           reinterpret_cast<SQLPOINTER>(SQL_AA_FALSE), 0);
 }
 
 void OdbcConnection::Check(SQLRETURN rc, std::string_view context) const {
@@ -163,10 +194,10 @@ SQLUINTEGER OdbcConnection::InfoUInt(SQLUSMALLINT infoType) const {
     return value;
 }
 
-std::u16string OdbcConnection::IdentifierQuote() const {
-    std::u16string q = InfoString(SQL_IDENTIFIER_QUOTE_CHAR);
-    if (q == u" ") q.clear();
-    return q;
+SQLUSMALLINT OdbcConnection::InfoUShort(SQLUSMALLINT infoType) const {
+    SQLUSMALLINT value = 0;
+    Check(SQLGetInfoW(handle_.Get(), infoType, &value, sizeof value, nullptr), "SQLGetInfo");
+    return value;
 }
 
 }  // namespace ado::odbc

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/DriverTraits.h"
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use 16-bit SQLWCHAR");
 
@@ -35,8 +36,7 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
 
 // SQLDriverConnect with the connection string as UTF-8, without prompting. unixODBC finds DSN,
 // DRIVER and FILEDSN in a wide string by keeping each unit's low byte only, so the narrow entry
-// point is the one where it reads what was composed. On success the driver is told that the
-// application is a Unicode one, as the wide entry point would have told it.
+// point is the one where it reads what was composed.
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString);
 
 // A move-only owner of one ODBC handle; freeing never throws.
@@ -85,13 +85,13 @@ class OdbcStatement {
     void Check(SQLRETURN rc, std::string_view context) const;
     [[noreturn]] void Fail(std::string_view context) const;
     const Secrets& SecretsToScrub() const { return *secrets_; }
-    // Whether statement text must go to the driver through the narrow calls as UTF-8.
-    bool NarrowText() const { return narrowText_; }
+    // The ways of the connection's driver.
+    const DriverTraits& Traits() const { return *traits_; }
 
   private:
     OdbcHandle handle_;
     const Secrets* secrets_;
-    bool narrowText_;
+    const DriverTraits* traits_;
 };
 
 // SQLExecDirect of sql on stmt, through the call that hands the driver the text unchanged: the
@@ -99,13 +99,17 @@ class OdbcStatement {
 // wide text to the low byte of each unit), the wide one elsewhere. Every statement text goes here.
 SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql);
 
+// SQLPrimaryKeys of a table on stmt, its names handed over as ExecDirect hands a statement text;
+// an empty catalog or schema is not given.
+SQLRETURN PrimaryKeys(const OdbcStatement& stmt, const std::u16string& catalog,
+                      const std::u16string& schema, const std::u16string& table);
+
 // An open connection. Disconnects and frees on destruction.
 class OdbcConnection {
   public:
-    OdbcConnection(std::shared_ptr<OdbcHandle> environment, OdbcHandle dbc, Secrets secrets)
-        : environment_(std::move(environment)),
-          handle_(std::move(dbc)),
-          secrets_(std::move(secrets)) {}
+    // Takes over dbc, just connected: finds its driver's traits and tells the driver what they
+    // say it must be told.
+    OdbcConnection(std::shared_ptr<OdbcHandle> environment, OdbcHandle dbc, Secrets secrets);
     ~OdbcConnection();
     OdbcConnection(const OdbcConnection&) = delete;
     OdbcConnection& operator=(const OdbcConnection&) = delete;
@@ -118,16 +122,15 @@ class OdbcConnection {
     // SQLGetInfo helpers; throw on failure.
     std::u16string InfoString(SQLUSMALLINT infoType) const;
     SQLUINTEGER InfoUInt(SQLUSMALLINT infoType) const;
-    // SQL_IDENTIFIER_QUOTE_CHAR; empty when the driver has none.
-    std::u16string IdentifierQuote() const;
-    // True for a driver that exports only narrow entry points (sqliteodbc), asked once.
-    bool NarrowText() const;
+    SQLUSMALLINT InfoUShort(SQLUSMALLINT infoType) const;
+    // The ways of its driver and database, found at the connect.
+    const DriverTraits& Traits() const { return traits_; }
 
   private:
     std::shared_ptr<OdbcHandle> environment_;  // outlives the connection handle
     OdbcHandle handle_;
     Secrets secrets_;
-    mutable int narrowText_ = -1;  // unknown until asked
+    DriverTraits traits_;
 };
 
 }  // namespace ado::odbc

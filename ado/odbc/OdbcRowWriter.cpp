@@ -12,15 +12,16 @@
 
 using namespace ado::dataset;
 
-using ado::odbc::OdbcConnection;
-using ado::odbc::OdbcStatement;
-using ado::odbc::ParamBuffer;
-using ado::odbc::Succeeded;
-using ado::odbc::WriteTransaction;
+namespace ado::odbc {
 
 const char* const kRowNotLocatedMessage =
     "Row cannot be located for updating. Some values may have been changed since it was last "
     "read.";
+const char* const kRowNotLocatedForDeleteMessage =
+    "Row cannot be located for deleting. Some values may have been changed since it was last "
+    "read.";
+const char* const kRowNotInsertedMessage =
+    "Row cannot be inserted: the database did not add exactly one row.";
 
 namespace {
 
@@ -37,10 +38,9 @@ void Execute(const OdbcStatement& stmt, const SqlStatement& s, const std::vector
              std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
-        ado::odbc::BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
-                             fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
-                             buffers[i]);
-    const SQLRETURN rc = ado::odbc::ExecDirect(stmt, s.Sql);
+        BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
+                  fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value, buffers[i]);
+    const SQLRETURN rc = ExecDirect(stmt, s.Sql);
     if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
 }
 
@@ -54,22 +54,13 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      std::vector<TFieldDef>& fields,
                                                      int timeoutSeconds,
                                                      const std::u16string& sql) {
-    std::optional<WriteTarget> target = ado::odbc::FindWriteTarget(connection, fields, sql);
+    std::optional<WriteTarget> target = FindWriteTarget(connection, fields, sql);
     if (!target) return nullptr;
-    std::u16string dbms;
-    try {
-        dbms = connection.InfoString(SQL_DBMS_NAME);
-    } catch (const EDatabaseError&) {
-    }
-    ado::odbc::WriteDialect dialect = ado::odbc::DialectOf(dbms);
-    dialect.ApplyTo(*target);
 
     for (auto& f : fields)
         if (!BelongsTo(f, *target)) f.ReadOnly = true;
-    auto writer = std::unique_ptr<OdbcRowWriter>(
+    return std::unique_ptr<OdbcRowWriter>(
         new OdbcRowWriter(connection, std::move(*target), timeoutSeconds));
-    writer->dialect_ = std::move(dialect);
-    return writer;
 }
 
 SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
@@ -83,20 +74,18 @@ SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFie
     return rows;
 }
 
-ado::odbc::FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s,
-                                              const std::vector<TFieldDef>& fields) {
+FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     std::vector<ParamBuffer> buffers(s.Params.size());
-    return ado::odbc::ExecuteAndFetch(
-        connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
-            for (size_t i = 0; i < s.Params.size(); ++i)
-                ado::odbc::BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
-                                     fields[static_cast<size_t>(s.Params[i].Field)],
-                                     s.Params[i].Value, buffers[i]);
-        });
+    return ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
+        for (size_t i = 0; i < s.Params.size(); ++i)
+            BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
+                      fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
+                      buffers[i]);
+    });
 }
 
-bool OdbcRowWriter::RowOf(const ado::odbc::FetchedResult& result, int row,
+bool OdbcRowWriter::RowOf(const FetchedResult& result, int row,
                           const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const {
     int col = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -123,18 +112,18 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
-                                   const std::vector<bool>& compare) {
-    const ado::odbc::FetchedResult found =
-        Fetch(BuildLocateStatement(target_, fields, original, true), fields);
+                                   const std::vector<bool>& compare, const char* notLocated) {
+    const FetchedResult found =
+        Fetch(BuildLocateStatement(target_, fields, original, RowLock::ForChange), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
     // rollback is needed to undo it.
-    if (found.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    if (found.snapshot->RowCount() != 1) throw EDatabaseError(notLocated);
     std::vector<TValue> now = original;
-    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(kRowNotLocatedMessage);
+    if (!RowOf(found, 0, fields, &now)) throw EDatabaseError(notLocated);
     for (size_t i = 0; i < fields.size(); ++i)
         if (compare[i] && BelongsTo(fields[i], target_) && !SameValue(original[i], now[i]))
-            throw EDatabaseError(kRowNotLocatedMessage);
+            throw EDatabaseError(notLocated);
 }
 
 // Whether a row count of 0 is the driver's count of changed rows for a row found: only where
@@ -163,8 +152,8 @@ std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
     if (keyed)
         for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
     {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
-        CheckUnchanged(fields, original, compare);
+        WriteTransaction tx(connection_);
+        CheckUnchanged(fields, original, compare, kRowNotLocatedMessage);
         const SQLLEN rows = ExecuteWrite(s, fields);
         // The row was found and locked: anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
@@ -191,25 +180,25 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             leftOut = true;
         }
     }
-    if (target_.ReadInserted == WriteTarget::InsertReadBack::Returning) {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
-        const ado::odbc::FetchedResult stored = Fetch(s, fields);
-        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    if (!target_.Forms.ReturningClause.empty()) {
+        WriteTransaction tx(connection_);
+        const FetchedResult stored = Fetch(s, fields);
+        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotInsertedMessage);
         const bool known = RowOf(stored, 0, fields, &row);
         tx.Commit();
         return {row, known || !leftOut};
     }
     {
-        WriteTransaction tx(connection_, dialect_.beginImmediate);
-        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+        WriteTransaction tx(connection_);
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotInsertedMessage);
         tx.Commit();
     }
     // After the commit: a failing look-up inside the transaction could make the commit a
-    // rollback. last_insert_rowid, IDENTITY_VAL_LOCAL and LAST_INSERT_ID are the session's own.
-    if (target_.ReadInserted == WriteTarget::InsertReadBack::RowId) {
+    // rollback. The inserted row and the generated key are the session's own.
+    if (const SqlStatement inserted = BuildSelectInsertedStatement(target_, fields);
+        !inserted.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored =
-                Fetch(BuildSelectInsertedStatement(target_, fields), fields);
+            const FetchedResult stored = Fetch(inserted, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -223,7 +212,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
     const SqlStatement byKey = BuildSelectRowStatement(target_, fields, row);
     if (!byKey.Sql.empty()) {
         try {
-            const ado::odbc::FetchedResult stored = Fetch(byKey, fields);
+            const FetchedResult stored = Fetch(byKey, fields);
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
@@ -235,22 +224,24 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
 void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                            const std::vector<TValue>& original) {
     const SqlStatement s = BuildDeleteStatement(target_, fields, original);
-    WriteTransaction tx(connection_, dialect_.beginImmediate);
+    WriteTransaction tx(connection_);
     // A row changed meanwhile in any column is not deleted.
-    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true));
-    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedMessage);
+    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true),
+                   kRowNotLocatedForDeleteMessage);
+    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedForDeleteMessage);
     tx.Commit();
 }
 
 bool OdbcRowWriter::GeneratedKey(TValue* value) {
-    if (dialect_.generatedKeyQuery.empty()) return false;
+    const std::u16string& query = connection_.Traits().generatedKeyQuery;
+    if (query.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
-        const SqlStatement s{dialect_.generatedKeyQuery, {}};
+        const SqlStatement s{query, {}};
         std::vector<ParamBuffer> buffers;
         Execute(stmt, s, {}, buffers);
         if (!Succeeded(SQLFetch(stmt.Get()))) return false;
-        TValue v = ado::odbc::GetValue(stmt, 1, ftLargeint);
+        TValue v = GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
         *value = v;
         return true;
@@ -265,7 +256,7 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
     const SqlStatement s = BuildSelectRowStatement(target_, fields, values);
     if (s.Sql.empty()) return values;
     try {
-        const ado::odbc::FetchedResult stored = Fetch(s, fields);
+        const FetchedResult stored = Fetch(s, fields);
         std::vector<TValue> row = values;
         if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row)) return row;
     } catch (const EDatabaseError&) {
@@ -273,3 +264,5 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
     }
     return values;
 }
+
+}  // namespace ado::odbc

@@ -7,12 +7,11 @@
 
 #include "ado/dataset/RowWriter.h"
 #include "ado/dataset/StatementBuilder.h"
-#include "ado/odbc/Dialect.h"
 #include "ado/odbc/OdbcFetch.h"
 
 namespace ado::odbc {
+
 class OdbcConnection;
-}
 
 // Writes the row changes of a result to its one base table with parameterised statements. Each
 // write runs in its own transaction: the row is read again first (locked where the database
@@ -24,7 +23,7 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     // changed (no base table, columns of several tables, or a column that may not be the table
     // column of its name). Fields that are not columns of the base table are marked read-only.
     // Reads the primary key from the driver's catalog.
-    static std::unique_ptr<OdbcRowWriter> Create(const ado::odbc::OdbcConnection& connection,
+    static std::unique_ptr<OdbcRowWriter> Create(const OdbcConnection& connection,
                                                  std::vector<TFieldDef>& fields, int timeoutSeconds,
                                                  const std::u16string& sql);
 
@@ -42,22 +41,20 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     void SetTrace(std::function<void(const std::u16string&)> trace) { trace_ = std::move(trace); }
 
   private:
-    OdbcRowWriter(const ado::odbc::OdbcConnection& connection, ado::dataset::WriteTarget target,
+    OdbcRowWriter(const OdbcConnection& connection, ado::dataset::WriteTarget target,
                   int timeoutSeconds);
     // Runs a write inside the current transaction; returns the driver's row count.
     SQLLEN ExecuteWrite(const ado::dataset::SqlStatement& s, const std::vector<TFieldDef>& fields);
     // Runs a statement that returns rows, through the fetch that fills a query's result.
-    ado::odbc::FetchedResult Fetch(const ado::dataset::SqlStatement& s,
-                                   const std::vector<TFieldDef>& fields);
+    FetchedResult Fetch(const ado::dataset::SqlStatement& s, const std::vector<TFieldDef>& fields);
     // The table's columns of a fetched row into their fields of values; false where the result
     // does not have them as the fields do.
-    bool RowOf(const ado::odbc::FetchedResult& result, int row,
-               const std::vector<TFieldDef>& fields, std::vector<TValue>* values) const;
-    // Reads the row of original again, locked where the database can; fails with
-    // kRowNotLocatedMessage unless exactly one row is found and it holds original in every
-    // column marked in compare.
+    bool RowOf(const FetchedResult& result, int row, const std::vector<TFieldDef>& fields,
+               std::vector<TValue>* values) const;
+    // Reads the row of original again, locked where the database can; fails with notLocated
+    // unless exactly one row is found and it holds original in every column marked in compare.
     void CheckUnchanged(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
-                        const std::vector<bool>& compare);
+                        const std::vector<bool>& compare, const char* notLocated);
     // The row as the database holds it after a write, or values where it cannot be read back.
     std::vector<TValue> ReadBack(const std::vector<TFieldDef>& fields, std::vector<TValue> values);
     // The value that the database generated for an auto-increment key just inserted.
@@ -65,12 +62,16 @@ class OdbcRowWriter : public ado::dataset::RowWriter {
     bool SetsHeldValues(const std::vector<TFieldDef>& fields, const std::vector<TValue>& original,
                         const std::vector<TValue>& values, const std::vector<bool>& changed) const;
 
-    const ado::odbc::OdbcConnection& connection_;
+    const OdbcConnection& connection_;
     ado::dataset::WriteTarget target_;
     int timeoutSeconds_;
-    ado::odbc::WriteDialect dialect_;
     std::function<void(const std::u16string&)> trace_;
 };
 
-// The failure of a write that located no row, or more than one.
+// The failures of a change and of a delete that located no row, or more than one, and of an
+// insert that did not add exactly one row.
 extern const char* const kRowNotLocatedMessage;
+extern const char* const kRowNotLocatedForDeleteMessage;
+extern const char* const kRowNotInsertedMessage;
+
+}  // namespace ado::odbc

@@ -19,7 +19,7 @@ std::u16string ColAttrText(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMAL
     if (!Succeeded(rc)) return {};
     const size_t n = std::min<size_t>(
         static_cast<size_t>(std::max<SQLSMALLINT>(length, 0)) / sizeof(SQLWCHAR), 511);
-    return DriverName(std::u16string(reinterpret_cast<const char16_t*>(buffer), n));
+    return DriverName(std::u16string(reinterpret_cast<const char16_t*>(buffer), n), stmt.Traits());
 }
 
 SQLLEN ColAttrNum(const OdbcStatement& stmt, SQLUSMALLINT col, SQLUSMALLINT field,
@@ -99,9 +99,10 @@ std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
     }
 }
 
-std::u16string DriverName(std::u16string name) {
+std::u16string DriverName(std::u16string name, const DriverTraits& traits) {
     const size_t end = name.find(u'\0');
     if (end != std::u16string::npos) name.resize(end);
+    if (!traits.narrowEntryPoints) return name;
     bool bytes = true, multibyte = false;
     for (char16_t c : name) {
         bytes = bytes && c < 0x100;
@@ -113,7 +114,7 @@ std::u16string DriverName(std::u16string name) {
     return decoded.find(u'\uFFFD') == std::u16string::npos ? decoded : name;
 }
 
-bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col, const std::u16string& dbms,
+bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col,
                       const std::vector<TFieldDef>& taken, TFieldDef* out, bool* isUnsignedOut) {
     SQLWCHAR nameBuf[256] = {};
     SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
@@ -121,9 +122,11 @@ bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col, const std::u1
     stmt.Check(SQLDescribeColW(stmt.Get(), col, nameBuf, 256, &nameLen, &sqlType, &size, &digits,
                                &nullable),
                "SQLDescribeCol");
-    std::u16string name = DriverName(std::u16string(
-        reinterpret_cast<const char16_t*>(nameBuf),
-        std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255)));
+    std::u16string name = DriverName(
+        std::u16string(
+            reinterpret_cast<const char16_t*>(nameBuf),
+            std::min<size_t>(static_cast<size_t>(std::max<SQLSMALLINT>(nameLen, 0)), 255)),
+        stmt.Traits());
     if (nameLen > 255) name = ColAttrText(stmt, col, SQL_DESC_NAME);
     const bool isUnsigned = ColAttrNum(stmt, col, SQL_DESC_UNSIGNED, SQL_FALSE) == SQL_TRUE;
     const TFieldType kind = FieldKindOf(sqlType, isUnsigned);
@@ -145,9 +148,8 @@ bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col, const std::u1
         def.Scale = digits;  // fractions of a second, which a time value does not keep
     }
     if (kind == ftGuid && def.Size == 0) def.Size = 36;
-    // psqlODBC reports an unbounded varchar, and one longer than its MaxVarcharSize, as 255.
-    if (IsTextKind(kind) && def.Size == 255 && dbms.find(u"PostgreSQL") != std::u16string::npos)
-        def.SizeIsLimit = false;
+    const int unlimited = stmt.Traits().unlimitedTextSize;
+    if (IsTextKind(kind) && unlimited != 0 && def.Size == unlimited) def.SizeIsLimit = false;
     def.Required = nullable == SQL_NO_NULLS;
     def.ReadOnly =
         ColAttrNum(stmt, col, SQL_DESC_UPDATABLE, SQL_ATTR_READWRITE_UNKNOWN) == SQL_ATTR_READONLY;

@@ -19,15 +19,14 @@ TFieldType FieldKindOf(SQLSMALLINT sqlType, bool isUnsigned);
 std::u16string UniqueFieldName(const std::u16string& name, int ordinal,
                                const std::vector<TFieldDef>& taken);
 
-// A name as the driver reports it, cut at the first NUL (sqliteodbc counts NULs into the length
-// of names outside ASCII); a name whose units are all bytes that form UTF-8 is decoded as that
-// UTF-8 (sqliteodbc widens it byte by byte on a connection made through the narrow call).
-std::u16string DriverName(std::u16string name);
+// A name as the driver reports it, cut at the first NUL (a driver may count NULs into the length
+// of names outside ASCII); from a driver with narrow entry points only, a name whose units are
+// all bytes that form UTF-8 is decoded as that UTF-8 (it comes widened byte by byte).
+std::u16string DriverName(std::u16string name, const DriverTraits& traits);
 
 // The field of column col of the result of stmt, named apart from the fields taken, and in
-// *isUnsigned whether its integers are unsigned; false for a column that no kind holds. dbms is
-// the DBMS name.
-bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col, const std::u16string& dbms,
+// *isUnsigned whether its integers are unsigned; false for a column that no kind holds.
+bool ReadResultColumn(const OdbcStatement& stmt, SQLUSMALLINT col,
                       const std::vector<TFieldDef>& taken, TFieldDef* def, bool* isUnsigned);
 
 }  // namespace ado::odbc

@@ -13,6 +13,22 @@ namespace ado::odbc {
 
 namespace {
 
+// Column sizes of bound parameters, as ODBC defines them: a double's decimal digits, and the
+// characters of "yyyy-mm-dd", "hh:mm:ss" and "yyyy-mm-dd hh:mm:ss" with "." and the digits of
+// a fraction of a second (micro- or nanoseconds).
+constexpr SQLULEN kDoubleDigits = 15;
+constexpr SQLULEN kDateChars = 10;
+constexpr SQLULEN kTimeChars = 8;
+constexpr SQLULEN kTimestampChars = 19;
+constexpr SQLSMALLINT kMicrosecondDigits = 6;
+constexpr SQLSMALLINT kNanosecondDigits = 9;
+
+// The fraction's digits of a timestamp: none, micro- or nanoseconds, as few as hold it.
+SQLSMALLINT FractionDigits(uint32_t nanoseconds) {
+    if (nanoseconds == 0) return 0;
+    return nanoseconds % 1000 == 0 ? kMicrosecondDigits : kNanosecondDigits;
+}
+
 // A decimal as bound: the database's own text of a value held rounded (so that it finds the row
 // that holds it), else "-12.5", without trailing zeros; *digits receives the decimals written.
 std::string ParamDecimalText(const TBcd& v, SQLSMALLINT* digits) {
@@ -34,7 +50,7 @@ T Load(const char* cell) {
 // Hands put the value in a cell of the C type of kind, as the C++ type that holds it: bytes as
 // std::string_view, text as std::u16string_view.
 template <class Put>
-void DecodeCell(TFieldType kind, const char* cell, size_t length, Put&& put) {
+void DecodeCell(TFieldType kind, const char* cell, size_t length, char decimalPoint, Put&& put) {
     switch (kind) {
         case ftSmallint:
         case ftWord:
@@ -69,7 +85,7 @@ void DecodeCell(TFieldType kind, const char* cell, size_t length, Put&& put) {
             return;
         }
         case ftBCD:
-            put(ParseDecimalText(cell, length));
+            put(ParseDecimalText(cell, length, decimalPoint));
             return;
         case ftBytes:
         case ftVarBytes:
@@ -228,7 +244,7 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
     } else if (const auto* f = std::get_if<double>(&value)) {
         b.real = *f;
         cType = SQL_C_DOUBLE;
-        columnSize = 15;
+        columnSize = kDoubleDigits;
         data = &b.real;
     } else if (const auto* flag = std::get_if<bool>(&value)) {
         b.bit = *flag ? 1 : 0;
@@ -245,18 +261,18 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
     } else if (const auto* d = std::get_if<TDate>(&value)) {
         b.date = {d->year, d->month, d->day};
         cType = SQL_C_TYPE_DATE;
-        columnSize = 10;
+        columnSize = kDateChars;
         data = &b.date;
     } else if (const auto* t = std::get_if<TTime>(&value)) {
         b.time = {t->hour, t->minute, t->second};
         cType = SQL_C_TYPE_TIME;
-        columnSize = 8;
+        columnSize = kTimeChars;
         data = &b.time;
     } else if (const auto* s = std::get_if<TTimeStamp>(&value)) {
         b.stamp = {s->year, s->month, s->day, s->hour, s->minute, s->second, s->fraction};
         cType = SQL_C_TYPE_TIMESTAMP;
-        digits = s->fraction == 0 ? 0 : s->fraction % 1000 == 0 ? 6 : 9;
-        columnSize = static_cast<SQLULEN>(digits == 0 ? 19 : 20 + digits);
+        digits = FractionDigits(s->fraction);
+        columnSize = kTimestampChars + (digits == 0 ? 0 : 1 + static_cast<SQLULEN>(digits));
         data = &b.stamp;
     } else if (const auto* text = std::get_if<std::u16string>(&value)) {
         b.text = *text;
@@ -275,16 +291,17 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
                "SQLBindParameter");
 }
 
-void AppendCell(Snapshot& snap, int col, TFieldType kind, const char* cell, size_t length) {
-    DecodeCell(kind, cell, length, SnapshotPut{snap, col});
+void AppendCell(Snapshot& snap, int col, TFieldType kind, const char* cell, size_t length,
+                char decimalPoint) {
+    DecodeCell(kind, cell, length, decimalPoint, SnapshotPut{snap, col});
 }
 
 template <class Unit>
 std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
                                  bool* isNull) {
     std::basic_string<Unit> out;
-    // Kept between calls: a fresh one per cell (each row's long text on MariaDB) cost more than
-    // the fetch itself.
+    // Kept between calls: a fresh one per cell (each row's long text, where it is read unbound)
+    // cost more than the fetch itself.
     thread_local std::vector<Unit> buffer(8192);
     const size_t terminator = ctype == SQL_C_BINARY ? 0 : 1;
     *isNull = false;
@@ -301,9 +318,12 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
         size_t got = buffer.size() - terminator;
         if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(Unit) < got)
             got = static_cast<size_t>(ind) / sizeof(Unit);
-        // A piece with more to come fills the buffer up to its terminator, whatever length the
-        // driver gives (MariaDB's is not the length of what it wrote).
-        if (rc == SQL_SUCCESS_WITH_INFO && terminator != 0)
+        // A piece with more to come fills the buffer up to its terminator. Where the driver's
+        // lengths cannot be trusted, or the driver manager converted a narrow driver's text, it
+        // ends at the first terminator written.
+        const DriverTraits& traits = stmt.Traits();
+        if (rc == SQL_SUCCESS_WITH_INFO && terminator != 0 &&
+            (!traits.exactLengths || traits.narrowEntryPoints))
             got = static_cast<size_t>(std::find(buffer.begin(), buffer.end() - 1, Unit{0}) -
                                       buffer.begin());
         out.append(buffer.data(), got);
@@ -337,7 +357,8 @@ TValue GetValue(const OdbcStatement& stmt, SQLUSMALLINT col, TFieldType kind) {
                "SQLGetData");
     if (ind == SQL_NULL_DATA) return {};
     TValue value;
-    DecodeCell(kind, cell, decimalText ? std::strlen(cell) : sizeof cell, ValuePut{value});
+    DecodeCell(kind, cell, decimalText ? std::strlen(cell) : sizeof cell,
+               stmt.Traits().decimalPoint, ValuePut{value});
     return value;
 }
 

@@ -44,9 +44,9 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
                const TValue& value, ParamBuffer& b);
 
 // Appends the value in a cell of the C type of kind, length bytes as the driver reported them
-// (neither null nor truncated), to column col of snap.
+// (neither null nor truncated), to column col of snap; a decimal's text has decimalPoint.
 void AppendCell(ado::dataset::Snapshot& snap, int col, TFieldType kind, const char* cell,
-                size_t length);
+                size_t length, char decimalPoint);
 
 // Reads the whole value of column of the current row with SQLGetData, in pieces; *isNull tells
 // a null. Unit is char16_t for SQL_C_WCHAR, char for SQL_C_CHAR and SQL_C_BINARY.

@@ -10,6 +10,14 @@ using namespace ado::dataset;
 
 namespace ado::odbc {
 
+namespace {
+
+// The columns of SQLPrimaryKeys' result that name a key column and its place in the key.
+constexpr SQLUSMALLINT kPrimaryKeyColumnName = 4;  // COLUMN_NAME
+constexpr SQLUSMALLINT kPrimaryKeySequence = 5;    // KEY_SEQ
+
+}  // namespace
+
 std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
                                            const std::vector<TFieldDef>& fields,
                                            const std::u16string& sql) {
@@ -38,38 +46,23 @@ std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
             if (!fields[i].BaseColumn.empty() && BelongsTo(fields[i], target) &&
                 BelongsTo(fields[j], target) && fields[i].BaseColumn == fields[j].BaseColumn)
                 return std::nullopt;
-    try {
-        target.Quote = connection.IdentifierQuote();
-    } catch (const EDatabaseError&) {
-        target.Quote = u"\"";  // the standard's, where the driver does not say
-    }
-    // The catalog names the table only where it stands for what a schema is elsewhere.
-    try {
-        if (connection.InfoUInt(SQL_SCHEMA_USAGE) != 0 ||
-            (connection.InfoUInt(SQL_CATALOG_USAGE) & SQL_CU_DML_STATEMENTS) == 0)
-            target.Catalog.clear();
-    } catch (const EDatabaseError&) {
-        target.Catalog.clear();
-    }
+    // The quote, whether the catalog names the table, and the database's forms.
+    connection.Traits().ApplyTo(target);
 
     // The primary key, in key order; a key column missing from the result means no key.
     try {
         OdbcStatement stmt = connection.NewStatement();
-        std::u16string catalog = target.Catalog, schema = target.Schema, table = target.Table;
-        stmt.Check(SQLPrimaryKeysW(stmt.Get(), catalog.empty() ? nullptr : WideArg(catalog),
-                                   catalog.empty() ? 0 : SQL_NTS,
-                                   schema.empty() ? nullptr : WideArg(schema),
-                                   schema.empty() ? 0 : SQL_NTS, WideArg(table), SQL_NTS),
+        stmt.Check(PrimaryKeys(stmt, target.Catalog, target.Schema, target.Table),
                    "SQLPrimaryKeys");
         std::map<int, std::u16string> columns;
         while (true) {
             const SQLRETURN rc = SQLFetch(stmt.Get());
             if (rc == SQL_NO_DATA) break;
             if (!Succeeded(rc)) stmt.Fail("SQLPrimaryKeys");
-            TValue name = GetValue(stmt, 4, ftWideString);
-            TValue seq = GetValue(stmt, 5, ftInteger);
+            TValue name = GetValue(stmt, kPrimaryKeyColumnName, ftWideString);
+            TValue seq = GetValue(stmt, kPrimaryKeySequence, ftInteger);
             if (IsNullValue(name)) continue;
-            const std::u16string n = DriverName(std::get<std::u16string>(name));
+            const std::u16string n = DriverName(std::get<std::u16string>(name), stmt.Traits());
             const int number = IsNullValue(seq) ? static_cast<int>(columns.size()) + 1
                                                 : static_cast<int>(std::get<int64_t>(seq));
             columns[number] = n;

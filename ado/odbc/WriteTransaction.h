@@ -4,13 +4,13 @@
 
 namespace ado::odbc {
 
-// One write's transaction, rolled back unless committed. Normally autocommit is turned off for it
-// and back on afterwards. With immediate (SQLite) the transaction is begun by BEGIN IMMEDIATE
-// instead: it takes the write lock before the row is read, where a deferred one would take only a
-// read lock and then wait for the write lock while others wait for its read lock to go.
+// One write's transaction, rolled back unless committed. Autocommit is turned off for it and back
+// on afterwards, or, where the driver's traits name a statement that begins it, that statement
+// begins it and COMMIT or ROLLBACK ends it. A driver without transactions writes each statement
+// at once: the checks before the write are then all that keeps it to its row.
 class WriteTransaction {
   public:
-    WriteTransaction(const OdbcConnection& c, bool immediate);
+    explicit WriteTransaction(const OdbcConnection& c);
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
@@ -19,7 +19,8 @@ class WriteTransaction {
 
   private:
     const OdbcConnection& c_;
-    bool immediate_;
+    const std::u16string& begin_;
+    bool none_;
     bool done_ = false;
 };
 

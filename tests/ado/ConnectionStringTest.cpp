@@ -266,12 +266,19 @@ TEST(DriverText, ExactlyAValueOfTheKindOrKeptAsText) {
     }
 }
 
-// Names as drivers report them: NULs counted into the length, UTF-8 widened byte by byte.
+// Names as drivers report them: NULs counted into the length; from a driver with narrow entry
+// points only, UTF-8 widened byte by byte.
 TEST(FieldNames, AsTheDriverReportsThem) {
-    EXPECT_EQ(ado::odbc::DriverName(std::u16string(u"\u540D\u7A31\0\0\0\0", 6)), u"\u540D\u7A31");
-    EXPECT_EQ(ado::odbc::DriverName(u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1"), u"\u540D\u7A31");
-    EXPECT_EQ(ado::odbc::DriverName(u"caf\u00E9"), u"caf\u00E9");  // no UTF-8: Latin-1 as it is
-    EXPECT_EQ(ado::odbc::DriverName(u"plain"), u"plain");
+    ado::odbc::DriverTraits narrow, wide;
+    narrow.narrowEntryPoints = true;
+    using ado::odbc::DriverName;
+    for (const auto* t : {&narrow, &wide})
+        EXPECT_EQ(DriverName(std::u16string(u"\u540D\u7A31\0\0\0\0", 6), *t), u"\u540D\u7A31");
+    EXPECT_EQ(DriverName(u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1", narrow), u"\u540D\u7A31");
+    EXPECT_EQ(DriverName(u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1", wide),
+              u"\u00E5\u0090\u008D\u00E7\u00A8\u00B1");
+    EXPECT_EQ(DriverName(u"caf\u00E9", narrow), u"caf\u00E9");  // no UTF-8: Latin-1 as it is
+    EXPECT_EQ(DriverName(u"plain", narrow), u"plain");
 }
 
 TEST(FieldNames, UnnamedAndRepeatedColumns) {

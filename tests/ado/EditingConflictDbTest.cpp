@@ -24,7 +24,7 @@ TEST_P(Editing, ARowChangedByAnotherClientIsNotOverwrittenNorDeleted) {
 
     OtherClient("update " + t + " set qty = 21 where id = 2");
     query.Next();
-    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+    EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedForDeleteMessage);
     EXPECT_EQ(query.RecordCount(), 2);
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|other|10", "2|b|21"}));
 }
@@ -153,7 +153,7 @@ TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
         Exec("insert into " + k + " values (1, 'memo', " + bytes1 + ")");
         Open("select * from " + k);
         OtherClient("update " + k + " set " + other);
-        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedForDeleteMessage);
         EXPECT_EQ(Read("select count(*) from " + k), (Rows{"1"}));
 
         const std::string t = Table("kl");
@@ -217,7 +217,7 @@ TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
         F(u"name").SetText(u"z");
         EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage) << r;
         query.Cancel();
-        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage) << r;
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedForDeleteMessage) << r;
     }
     EXPECT_EQ(Read("select * from " + t + " order by name"), before);
     // With a key such a value is compared as the text it was read as: the row changes.

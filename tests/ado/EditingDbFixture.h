@@ -19,6 +19,8 @@
 
 namespace editingdb {
 
+using ado::odbc::kRowNotLocatedForDeleteMessage;
+using ado::odbc::kRowNotLocatedMessage;
 using dbtest::Backend;
 
 using Rows = std::vector<std::string>;
@@ -131,7 +133,7 @@ class Editing : public ::testing::TestWithParam<Backend> {
         EXPECT_EQ(Failure([&] { query.Post(); }), kRowNotLocatedMessage);
         EXPECT_EQ(query.State(), dsEdit);
         query.Cancel();
-        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedMessage);
+        EXPECT_EQ(Failure([&] { query.Delete(); }), kRowNotLocatedForDeleteMessage);
         EXPECT_EQ(query.RecordCount(), 3);
         EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|2"}));
     }

@@ -94,4 +94,22 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
     EXPECT_EQ(Read("select * from " + t), Rows{});
 }
 
+// A table named outside ASCII finds its primary key in the catalog: a change is then located by the
+// key and its own column, and lands although another client changed another column meanwhile
+// (without the key every column would be compared and the change refused).
+TEST_P(Editing, TableNameOutsideAsciiFindsItsKey) {
+    const std::u16string q = b.IsMariaDb() ? u"`" : u"\"";
+    const std::string table = WideToAnsi(q + u"\u8A02\u55AE_" + AnsiToWide(b.name) + q);
+    Exec("drop table if exists " + table);
+    Exec("create table " + table + " (id integer primary key, name varchar(10), qty integer)");
+    Exec("insert into " + table + " values (1, 'a', 1), (2, 'b', 2)");
+    Open("select * from " + table + " order by id");
+    ASSERT_TRUE(query.CanModify());
+    OtherClient("update " + table + " set qty = 5 where id = 1");
+    query.Edit();
+    F(u"name").SetText(u"x");
+    EXPECT_EQ(Failure([&] { query.Post(); }), "");
+    EXPECT_EQ(Read("select * from " + table + " order by id"), (Rows{"1|x|5", "2|b|2"}));
+}
+
 }  // namespace

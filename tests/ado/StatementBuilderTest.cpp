@@ -46,7 +46,12 @@ std::vector<TValue> Original() {
             int64_t{99}};
 }
 
-WriteTarget Keyed(std::u16string quote = u"\"") { return {u"public", u"items", {kId}, quote}; }
+// The standard's forms, as a dialect hands them over.
+StatementForms StandardForms() { return {u" FOR UPDATE", u" DEFAULT VALUES", u"", u""}; }
+
+WriteTarget Keyed(std::u16string quote = u"\"") {
+    return {u"public", u"items", {kId}, quote, true, StandardForms()};
+}
 WriteTarget Keyless() { return {u"public", u"items", {}, u"\""}; }
 
 // SQL, then each parameter as field=value, "name=text:old".
@@ -189,8 +194,18 @@ TEST(StatementBuilder, Insert) {
     EXPECT_EQ(Render(BuildInsertStatement(Keyed(), Fields(), values, Changed({kId, kName}))),
               "INSERT INTO \"public\".\"items\" (\"id\", \"name\") VALUES (?, ?) | id=int:5 | "
               "name=text:n");
+    // A row without values takes the target's empty-insert form; without one it is refused.
     EXPECT_EQ(Render(BuildInsertStatement(Keyed(), fields, values, Changed({}))),
               "INSERT INTO \"public\".\"items\" DEFAULT VALUES");
+    WriteTarget emptyList = Keyed(u"`");
+    emptyList.Forms.EmptyInsert = u" () VALUES ()";
+    emptyList.Forms.ReturningClause = u" RETURNING ";
+    EXPECT_EQ(Render(BuildInsertStatement(emptyList, {fields[kId], fields[kName]}, values,
+                                          {false, false})),
+              "INSERT INTO `public`.`items` () VALUES () RETURNING `id`, `name`");
+    WriteTarget none = Keyed();
+    none.Forms.EmptyInsert.clear();
+    EXPECT_THROW(BuildInsertStatement(none, fields, values, Changed({})), EDatabaseError);
 }
 
 TEST(StatementBuilder, SelectRowByKey) {
@@ -239,36 +254,39 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
 // The row read again before a change: by the key, else by every column that locates; locked
 // where the target can.
 TEST(StatementBuilder, Locate) {
-    EXPECT_EQ(Render(BuildLocateStatement(Keyed(), Fields(), Original(), true)),
+    EXPECT_EQ(Render(BuildLocateStatement(Keyed(), Fields(), Original(), RowLock::ForChange)),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
               "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? FOR UPDATE | id=int:7");
-    EXPECT_EQ(Render(BuildLocateStatement(Keyless(), Fields(), Original(), false)),
+    EXPECT_EQ(Render(BuildLocateStatement(Keyless(), Fields(), Original(), RowLock::None)),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
               "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ? AND \"name\" = ? AND "
               "\"price\" = ? AND \"born\" = ? AND \"odd\"\"col\" = ? | id=int:7 | name=text:old | "
               "price=bcd:125000 | born=date:2024-02-29 | odd\"col=text:q");
     WriteTarget noLock = Keyed();
-    noLock.LockRows = false;
-    EXPECT_EQ(text::Utf16ToUtf8(BuildLocateStatement(noLock, Fields(), Original(), true).Sql),
+    noLock.Forms.LockClause.clear();
+    EXPECT_EQ(text::Utf16ToUtf8(
+                  BuildLocateStatement(noLock, Fields(), Original(), RowLock::ForChange).Sql),
               "SELECT \"id\", \"name\", \"price\", \"ratio\", \"note\", \"pic\", \"born\", "
               "\"odd\"\"col\" FROM \"public\".\"items\" WHERE \"id\" = ?");
     std::vector<TFieldDef> fields = {Column(u"ratio", ftFloat), Column(u"note", ftMemo)};
     std::vector<TValue> row = {0.5, std::u16string(u"x")};
-    EXPECT_THROW(BuildLocateStatement(Keyless(), fields, row, true), EDatabaseError);
+    EXPECT_THROW(BuildLocateStatement(Keyless(), fields, row, RowLock::ForChange), EDatabaseError);
 }
 
 TEST(StatementBuilder, InsertReturningAndInsertedRow) {
     WriteTarget t = Keyed();
-    t.ReadInserted = WriteTarget::InsertReadBack::Returning;
+    t.Forms.ReturningClause = u" RETURNING ";
     std::vector<TValue> values(kCount);
     values[kName] = std::u16string(u"n");
     EXPECT_EQ(text::Utf16ToUtf8(BuildInsertStatement(t, Fields(), values, Changed({kName})).Sql),
               "INSERT INTO \"public\".\"items\" (\"name\") VALUES (?) RETURNING \"id\", \"name\", "
               "\"price\", \"ratio\", \"note\", \"pic\", \"born\", \"odd\"\"col\"");
-    EXPECT_EQ(text::Utf16ToUtf8(BuildSelectInsertedStatement({u"", u"items", {}, u"\""},
-                                                             {Column(u"id", ftInteger)})
-                                    .Sql),
-              "SELECT \"id\" FROM \"items\" WHERE rowid = last_insert_rowid()");
+    WriteTarget byRowId{u"", u"items", {}, u"\""};
+    EXPECT_EQ(BuildSelectInsertedStatement(byRowId, {Column(u"id", ftInteger)}).Sql, u"");
+    byRowId.Forms.InsertedRowPredicate = u"rowid = last_insert_rowid()";
+    EXPECT_EQ(
+        text::Utf16ToUtf8(BuildSelectInsertedStatement(byRowId, {Column(u"id", ftInteger)}).Sql),
+        "SELECT \"id\" FROM \"items\" WHERE rowid = last_insert_rowid()");
 }
 
 // Only "select * from" one table with no parenthesis can have no column under another's name.

@@ -354,6 +354,31 @@ class Form1GridTest : public QObject {
         QCOMPARE(ReadBack(t), expected);
     }
 
+    // Down on the last row, a number typed and emptied again, Down again: a new row without a
+    // single value, which every database takes in its own form and fills with the defaults.
+    void anEmptiedNewRowIsWrittenWithTheDefaults() {
+        const std::string t = T("defaults");
+        Setup({"drop table if exists " + t,
+               "create table " + t + " (id integer default 7, name varchar(10) default 'dflt')",
+               "insert into " + t + " values (1, 'one')"});
+        Fill(t);
+        Form1->Button1->click();
+        Form1->DBGrid1->setFocus();
+        Key(Qt::Key_Down);
+        QCOMPARE(Form1->ADOQuery1->State(), dsInsert);
+        Form1->DBGrid1->SetSelectedIndex(0);
+        Type("5");
+        Key(Qt::Key_Backspace);
+        Key(Qt::Key_Down);  // written, and a new row after it
+        QCOMPARE(ReadBack(t), (QStringList{"1:one", "7:dflt"}));
+        Key(Qt::Key_Up);
+        QCOMPARE(Form1->ADOQuery1->State(), dsBrowse);
+        QCOMPARE(Model()->rowCount(), 2);
+        // The grid shows the row as stored.
+        QCOMPARE(Model()->index(1, 0).data().toString(), QString("7"));
+        QCOMPARE(Model()->index(1, 1).data().toString(), QString("dflt"));
+    }
+
     void typingIntoAnEmptyTableStartsANewRow() {
         const std::string t = T("empty");
         Setup({"drop table if exists " + t,

@@ -1,0 +1,249 @@
+#include "ado/odbc/FetchColumns.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+#include "ado/odbc/DriverText.h"
+#include "ado/odbc/ValueCodec.h"
+
+using namespace ado::dataset;
+
+namespace ado::odbc {
+
+namespace {
+
+// Bytes of the cell of a kind read as text: room for any date, time or number's text. The text
+// is narrow: ASCII where the native form would do (dates, numbers), UTF-8 beyond it (a text that
+// SQLite keeps in a number column), and no widening of every cell by the driver.
+constexpr size_t kTextCellBytes = 64;
+
+// How a kind is read where its native form would hide what the database holds: as the driver's
+// text, or natively with the values that may stand for another read again as text; Native
+// otherwise.
+CellMode TextMode(TFieldType kind, const DriverTraits& traits) {
+    if (IsTextKind(kind) || IsBlobKind(kind)) return CellMode::Native;
+    const bool dateKind = kind == ftDate || kind == ftDateTime;
+    switch (traits.textRead) {
+        case TextRead::AllButText:
+            return CellMode::Text;
+        case TextRead::DatesAndTimes:
+            return dateKind ? CellMode::Text : CellMode::Native;
+        case TextRead::DatesAndTimesWhereHidden:
+            // A value is read again on its own row, within a block where the driver can.
+            if (!dateKind) return CellMode::Native;
+            return traits.blockGetData ? CellMode::Checked : CellMode::Text;
+        case TextRead::None:
+            break;
+    }
+    return CellMode::Native;
+}
+
+// Whether a native date or timestamp in cell may stand for a value it cannot hold, as
+// TextRead::DatesAndTimesWhereHidden describes: a year not after 0, a date of the statement's
+// day (or its month and day with another year), the last second of 9999.
+bool MayStandForAnother(TFieldType kind, const char* cell, const StatementDays& days) {
+    if (kind == ftDate) {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, cell, sizeof d);
+        return d.year <= 0 || days.Holds(d.month, d.day);
+    }
+    SQL_TIMESTAMP_STRUCT t;
+    std::memcpy(&t, cell, sizeof t);
+    return t.year <= 0 || days.Holds(t.month, t.day) ||
+           (t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 && t.minute == 59 &&
+            t.second == 59 && t.fraction == 0);
+}
+
+bool IsVariableWidth(SQLSMALLINT ctype) {
+    return ctype == SQL_C_WCHAR || ctype == SQL_C_BINARY || ctype == SQL_C_CHAR;
+}
+
+// Length in bytes of the terminated text in a cell of width bytes.
+size_t TerminatedLength(const char* cell, size_t width, SQLSMALLINT ctype) {
+    if (ctype == SQL_C_WCHAR) {
+        const auto* units = reinterpret_cast<const char16_t*>(cell);
+        size_t n = 0;
+        while (n < width / 2 && units[n] != 0) ++n;
+        return n * 2;
+    }
+    return static_cast<size_t>(std::find(cell, cell + width, '\0') - cell);
+}
+
+// Reads the whole value of the column in row with SQLGetData, positioned on the row first within a
+// block.
+template <class Unit>
+std::basic_string<Unit> Reread(const FetchedRows& rows, size_t row, const ColumnPlan& plan,
+                               SQLSMALLINT ctype, bool* isNull) {
+    if (rows.block)
+        rows.stmt.Check(SQLSetPos(rows.stmt.Get(), static_cast<SQLSETPOSIROW>(row + 1),
+                                  SQL_POSITION, SQL_LOCK_NO_CHANGE),
+                        "SQLSetPos");
+    return ReadLong<Unit>(rows.stmt, plan.ordinal, ctype, isNull);
+}
+
+void AppendText(const FetchedRows& rows, const ColumnPlan& plan, const std::u16string& text) {
+    AppendCell(rows.snap, plan.field, plan.kind, reinterpret_cast<const char*>(text.data()),
+               text.size() * sizeof(char16_t), rows.stmt.Traits().decimalPoint);
+}
+
+}  // namespace
+
+void StatementDays::Set(int i) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    month[i] = local.tm_mon + 1;
+    day[i] = local.tm_mday;
+}
+
+ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, bool isUnsigned,
+                      const DriverTraits& traits) {
+    ColumnPlan p;
+    p.ordinal = ordinal;
+    p.field = field;
+    p.kind = def.DataType;
+    CellMode textMode = TextMode(p.kind, traits);
+    // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
+    if (def.SqlType == SQL_BIGINT && isUnsigned) textMode = CellMode::Text;
+    const bool asText = textMode == CellMode::Text;
+    p.ctype = asText ? SQL_C_CHAR : CTypeOf(p.kind);
+    p.width = asText ? kTextCellBytes + 1 : CellWidth(p.kind, def);
+    p.mode = textMode != CellMode::Native ? textMode
+             : IsVariableWidth(p.ctype)   ? CellMode::Variable
+                                          : CellMode::Native;
+    // Where the driver reads past its own buffer when it cuts wide text to a bound cell, its text
+    // is bound with room for every character as a surrogate pair, or not at all.
+    if (!traits.cutsWideCellsSafely && p.mode == CellMode::Variable && p.ctype == SQL_C_WCHAR) {
+        if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars && !IsBlobKind(p.kind))
+            p.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
+        else
+            p.mode = CellMode::Unbound;
+    }
+    return p;
+}
+
+BoundCells::BoundCells(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+    : ctype_(plan.ctype),
+      width_(plan.width),
+      data_((plan.width * rowset + 7) / 8, 0),
+      ind_(rowset, 0) {
+    stmt.Check(SQLBindCol(stmt.Get(), plan.ordinal, ctype_, data_.data(),
+                          static_cast<SQLLEN>(width_), ind_.data()),
+               "SQLBindCol");
+}
+
+bool BoundCells::Truncated(size_t row, const DriverTraits& traits) const {
+    const SQLLEN ind = ind_[row];
+    if (!IsVariableWidth(ctype_) || ind == SQL_NULL_DATA) return false;
+    if (ind == SQL_NO_TOTAL) return true;
+    const size_t terminator = ctype_ == SQL_C_BINARY ? 0 : ctype_ == SQL_C_WCHAR ? 2 : 1;
+    if (static_cast<size_t>(ind) + terminator > width_) return true;
+    if (traits.exactLengths || ctype_ == SQL_C_BINARY) return false;
+    // Where the lengths of cut text cannot be trusted, a text that fills its cell, or all but
+    // the half of a surrogate pair, may go on.
+    const size_t unit = ctype_ == SQL_C_WCHAR ? 2 : 1;
+    return TerminatedLength(Cell(row), width_, ctype_) + terminator + unit >= width_;
+}
+
+void NativeColumn::Append(const FetchedRows& rows) const {
+    const char point = rows.stmt.Traits().decimalPoint;
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        const SQLLEN ind = cells_.Indicator(r);
+        if (ind == SQL_NULL_DATA)
+            rows.snap.AppendNull(plan_.field);
+        else
+            AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
+                       point);
+    }
+}
+
+void CheckedColumn::Append(const FetchedRows& rows) {
+    const char point = rows.stmt.Traits().decimalPoint;
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        const SQLLEN ind = cells_.Indicator(r);
+        bool isNull = ind == SQL_NULL_DATA;
+        if (!isNull && MayStandForAnother(plan_.kind, cells_.Cell(r), rows.days)) {
+            text_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
+            if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text_));
+        } else if (!isNull) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
+                       point);
+        }
+        if (isNull) rows.snap.AppendNull(plan_.field);
+    }
+}
+
+void VariableColumn::Append(const FetchedRows& rows) {
+    const DriverTraits& traits = rows.stmt.Traits();
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        const SQLLEN ind = cells_.Indicator(r);
+        bool isNull = ind == SQL_NULL_DATA;
+        if (!isNull && !cells_.Truncated(r, traits)) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
+                       traits.decimalPoint);
+        } else if (!isNull && plan_.ctype == SQL_C_WCHAR) {
+            longText_ = Reread<char16_t>(rows, r, plan_, plan_.ctype, &isNull);
+            if (!isNull) AppendText(rows, plan_, longText_);
+        } else if (!isNull) {
+            longBytes_ = Reread<char>(rows, r, plan_, plan_.ctype, &isNull);
+            if (!isNull)
+                AppendCell(rows.snap, plan_.field, plan_.kind, longBytes_.data(), longBytes_.size(),
+                           traits.decimalPoint);
+        }
+        if (isNull) rows.snap.AppendNull(plan_.field);
+    }
+}
+
+void TextColumn::Append(const FetchedRows& rows) {
+    const DriverTraits& traits = rows.stmt.Traits();
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        const SQLLEN ind = cells_.Indicator(r);
+        bool isNull = ind == SQL_NULL_DATA;
+        if (!isNull && !cells_.Truncated(r, traits)) {
+            rows.snap.AppendValue(
+                plan_.field,
+                ParseDriverText(plan_.kind,
+                                std::string_view(cells_.Cell(r), static_cast<size_t>(ind))));
+        } else if (!isNull) {
+            longText_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
+            if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, longText_));
+        }
+        if (isNull) rows.snap.AppendNull(plan_.field);
+    }
+}
+
+void UnboundColumn::Append(const FetchedRows& rows) {
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        bool isNull = false;
+        longText_ = ReadLong<char16_t>(rows.stmt, plan_.ordinal, SQL_C_WCHAR, &isNull);
+        if (isNull)
+            rows.snap.AppendNull(plan_.field);
+        else
+            AppendText(rows, plan_, longText_);
+    }
+}
+
+FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset) {
+    switch (plan.mode) {
+        case CellMode::Variable:
+            return VariableColumn(stmt, plan, rowset);
+        case CellMode::Text:
+            return TextColumn(stmt, plan, rowset);
+        case CellMode::Checked:
+            return CheckedColumn(stmt, plan, rowset);
+        case CellMode::Unbound:
+            return UnboundColumn(plan);
+        case CellMode::Native:
+            break;
+    }
+    return NativeColumn(stmt, plan, rowset);
+}
+
+}  // namespace ado::odbc

@@ -1,0 +1,146 @@
+#pragma once
+
+// The columns of a result as the fetch reads them: how each is bound, planned from its field and
+// the driver's traits, and one small type for each way of taking its cells into a snapshot.
+
+#include <cstddef>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ado/dataset/FieldDef.h"
+#include "ado/dataset/Snapshot.h"
+#include "ado/odbc/Odbc.h"
+
+namespace ado::odbc {
+
+// How the cells of a column reach the snapshot.
+enum class CellMode {
+    Native,    // a fixed-width C type, bound, taken as it is
+    Variable,  // text, bytes or a decimal's text, bound; read whole with SQLGetData when cut
+    Text,      // a kind read as the driver's text (DriverTraits::textRead), parsed strictly
+    // A fixed-width C type, bound; a value that may stand for one the type cannot hold
+    // (TextRead::DatesAndTimesWhereHidden) read again as text.
+    Checked,
+    Unbound,  // read with SQLGetData only, one row per fetch
+};
+
+struct ColumnPlan {
+    SQLUSMALLINT ordinal = 0;  // ODBC column number
+    int field = 0;             // snapshot column
+    TFieldType kind = ftUnknown;
+    CellMode mode = CellMode::Native;
+    SQLSMALLINT ctype = 0;
+    size_t width = 0;  // bytes per bound cell
+};
+
+// The plan of a column of kind with def, its integers unsigned where isUnsigned.
+ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, bool isUnsigned,
+                      const DriverTraits& traits);
+
+// Local month and day of the days a statement may have run on: the days whose dates psqlODBC
+// gives for what a date cannot hold. Set(0) before the statement runs, Set(1) at each rowset.
+struct StatementDays {
+    int month[2] = {};
+    int day[2] = {};
+    void Set(int i);
+    bool Holds(int m, int d) const {
+        return (m == month[0] && d == day[0]) || (m == month[1] && d == day[1]);
+    }
+};
+
+// What a fetched rowset is appended with.
+struct FetchedRows {
+    const OdbcStatement& stmt;
+    ado::dataset::Snapshot& snap;
+    const std::vector<SQLUSMALLINT>& status;  // per row of the rowset
+    size_t count;                             // rows fetched
+    bool block;  // more than one row per fetch: a cut cell is positioned on before it is read
+    const StatementDays& days;
+
+    bool Skipped(size_t row) const { return status[row] == SQL_ROW_NOROW; }
+};
+
+// A bound column's cells and indicators for a rowset.
+class BoundCells {
+  public:
+    BoundCells(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset);
+    const char* Cell(size_t row) const {
+        return reinterpret_cast<const char*>(data_.data()) + row * width_;
+    }
+    SQLLEN Indicator(size_t row) const { return ind_[row]; }
+    // Whether the cell of row holds less than the whole value.
+    bool Truncated(size_t row, const DriverTraits& traits) const;
+
+  private:
+    SQLSMALLINT ctype_;
+    size_t width_;
+    std::vector<uint64_t> data_;
+    std::vector<SQLLEN> ind_;
+};
+
+class NativeColumn {
+  public:
+    NativeColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+        : plan_(plan), cells_(stmt, plan, rowset) {}
+    void Append(const FetchedRows& rows) const;
+
+  private:
+    ColumnPlan plan_;
+    BoundCells cells_;
+};
+
+class CheckedColumn {
+  public:
+    CheckedColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+        : plan_(plan), cells_(stmt, plan, rowset) {}
+    void Append(const FetchedRows& rows);
+
+  private:
+    ColumnPlan plan_;
+    BoundCells cells_;
+    std::string text_;
+};
+
+class VariableColumn {
+  public:
+    VariableColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+        : plan_(plan), cells_(stmt, plan, rowset) {}
+    void Append(const FetchedRows& rows);
+
+  private:
+    ColumnPlan plan_;
+    BoundCells cells_;
+    std::u16string longText_;
+    std::string longBytes_;
+};
+
+class TextColumn {
+  public:
+    TextColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+        : plan_(plan), cells_(stmt, plan, rowset) {}
+    void Append(const FetchedRows& rows);
+
+  private:
+    ColumnPlan plan_;
+    BoundCells cells_;
+    std::string longText_;
+};
+
+class UnboundColumn {
+  public:
+    explicit UnboundColumn(const ColumnPlan& plan) : plan_(plan) {}
+    void Append(const FetchedRows& rows);
+
+  private:
+    ColumnPlan plan_;
+    std::u16string longText_;
+};
+
+using FetchColumn =
+    std::variant<NativeColumn, CheckedColumn, VariableColumn, TextColumn, UnboundColumn>;
+
+// The column of plan, bound on stmt for rowset rows where its mode binds.
+FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset);
+
+}  // namespace ado::odbc
