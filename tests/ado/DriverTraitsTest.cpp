@@ -64,7 +64,7 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     DriverInfo pgInfo = Info(u"PostgreSQL", u"psqlodbcw.so");
     pgInfo.cDecimalPoint = ',';
     const DriverTraits pg = TraitsOf(pgInfo);
-    EXPECT_EQ(pg.textRead, TextRead::DatesAndTimes);
+    EXPECT_EQ(pg.textRead, TextRead::DatesAndTimesWhereHidden);
     EXPECT_FALSE(pg.compareDateTimes);
     EXPECT_EQ(pg.unlimitedTextSize, 255);
     EXPECT_EQ(pg.decimalPoint, ',');
