@@ -1,18 +1,31 @@
 #include "profiles/ConnectionProfiles.h"
 
+#include <string_view>
+
 #include "text/Ascii.h"
 #include "text/OleDbConnectionString.h"
+#include "text/OleDbNames.h"
 
 namespace profiles {
 
 namespace {
 
-// ";key=value", the field's text trimmed and quoted as the grammar needs.
-void AppendKey(std::string& out, const char* key, std::string value) {
-    out += ';';
+void AppendKey(std::string& out, std::string_view key, std::string value, bool last) {
     out += key;
     out += '=';
     out += text::OleDbValueText(TrimFieldText(std::move(value)));
+    if (!last) out += ';';
+}
+
+// "Provider=...;Persist Security Info=True;", as the stored connection strings begin.
+std::string ProviderAndPersist(std::string_view provider) {
+    std::string out(text::kProviderKey.Narrow());
+    out += '=';
+    out += provider;
+    out += ';';
+    out += text::kPersistSecurityInfoKey.Narrow();
+    out += "=True;";
+    return out;
 }
 
 }  // namespace
@@ -21,20 +34,20 @@ std::string TrimFieldText(std::string text) { return text::TrimControlsAndSpaces
 
 std::string ComposeOdbcConnectionText(std::string dataSource, std::string user,
                                       std::string password, std::string initialCatalog) {
-    std::string out = "Provider=MSDASQL.1;Persist Security Info=True";
-    AppendKey(out, "Data Source", std::move(dataSource));
-    AppendKey(out, "User ID", std::move(user));
-    AppendKey(out, "Password", std::move(password));
-    AppendKey(out, "Initial Catalog", std::move(initialCatalog));
+    std::string out = ProviderAndPersist(text::kOdbcProvider.Narrow());
+    AppendKey(out, text::kDataSourceKey.Narrow(), std::move(dataSource), false);
+    AppendKey(out, text::kUserIdKey.Narrow(), std::move(user), false);
+    AppendKey(out, text::kPasswordKey.Narrow(), std::move(password), false);
+    AppendKey(out, text::kInitialCatalogKey.Narrow(), std::move(initialCatalog), true);
     return out;
 }
 
 std::string ComposeIbmda400ConnectionText(std::string dataSource, std::string user,
                                           std::string password) {
-    std::string out = "Provider=IBMDA400.DataSource.1;Persist Security Info=True";
-    AppendKey(out, "Data Source", std::move(dataSource));
-    AppendKey(out, "User ID", std::move(user));
-    AppendKey(out, "Password", std::move(password));
+    std::string out = ProviderAndPersist(text::kHostProvider.Narrow());
+    AppendKey(out, text::kDataSourceKey.Narrow(), std::move(dataSource), false);
+    AppendKey(out, text::kUserIdKey.Narrow(), std::move(user), false);
+    AppendKey(out, text::kPasswordKey.Narrow(), std::move(password), true);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace text {
@@ -25,11 +26,24 @@ std::basic_string<C> LowerAscii(std::basic_string<C> s) {
 
 // Equal but for the case of A-Z.
 template <class C>
-bool EqualsIgnoringAsciiCase(const std::basic_string<C>& a, const std::basic_string<C>& b) {
+constexpr bool EqualsIgnoringAsciiCase(std::basic_string_view<C> a, std::basic_string_view<C> b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
+}
+
+template <class C>
+bool EqualsIgnoringAsciiCase(const std::basic_string<C>& a, const std::basic_string<C>& b) {
+    return EqualsIgnoringAsciiCase(std::basic_string_view<C>(a), std::basic_string_view<C>(b));
+}
+
+// Whether s holds word at pos, but for the case of A-Z; an empty word is never found.
+template <class C>
+constexpr bool HasAtIgnoringAsciiCase(std::basic_string_view<C> s, std::size_t pos,
+                                      std::basic_string_view<C> word) {
+    return !word.empty() && pos <= s.size() && s.size() - pos >= word.size() &&
+           EqualsIgnoringAsciiCase(s.substr(pos, word.size()), word);
 }
 
 // Space, tab, CR and LF: the blanks between the parts of connection strings and provider files.

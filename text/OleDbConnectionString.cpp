@@ -69,10 +69,10 @@ OleDbParse<String> Parse(const String& s) {
 template <class String>
 String ValueText(const String& value) {
     using C = typename String::value_type;
-    const bool misread =
+    const bool needsQuoting =
         value.find(C(';')) != String::npos || value.find(C('\0')) != String::npos ||
         (!value.empty() && (value[0] == C('"') || value[0] == C('\'') || value[0] == C('=')));
-    if (!misread) return value;
+    if (!needsQuoting) return value;
     const bool hasDouble = value.find(C('"')) != String::npos;
     const bool hasSingle = value.find(C('\'')) != String::npos;
     String out;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/Warning.h"
 #include "profiles/ConnectionProfiles.h"
 #include "vcl/MessageFlags.h"
 
@@ -17,7 +18,7 @@ inline constexpr int kFailureFlags = MB_OK | MB_ICONEXCLAMATION;
 
 // composeConnectionText() reads the connection fields and returns the connection text;
 // readTableText() reads the table field, only once the connection is open. Every failure, of
-// whatever kind, ends in the one warning; its message is dropped.
+// whatever kind, ends in the one warning; why goes to standard error.
 template <class Connection, class Query, class Application, class ComposeConnection,
           class ReadTable>
 void RunTestSequence(Connection& connection, Query& query, Application& application,
@@ -31,6 +32,7 @@ void RunTestSequence(Connection& connection, Query& query, Application& applicat
         query.SQL().Add(profiles::ComposeQueryText(readTableText()));
         query.SetActive(true);
     } catch (...) {
+        base::Warning("test failed", std::current_exception());
         failed = true;
     }
     // Shown outside the handler so that the box's event loop never runs with a failure in flight.

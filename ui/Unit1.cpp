@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "profiles/ConnectionProfiles.h"
+#include "text/OleDbNames.h"
 #include "ui/TestSequence.h"
 
 // The generated layout names its form parameter Form1, like the global.
@@ -45,7 +46,7 @@ TForm1::TForm1(TApplication* owner) : TForm(owner) {
     // connection creates the driver manager's environment.
     ADOConnection1 = CreateComponent<TADOConnection>();
     ADOConnection1->SetLoginPrompt(false);
-    ADOConnection1->SetProvider(u"IBMDA400.DataSource.1");
+    ADOConnection1->SetProvider(std::u16string(text::kHostProvider.Wide()));
     ADOQuery1 = CreateComponent<TADOQuery>();
     ADOQuery1->SetConnection(ADOConnection1);
     ADOQuery1->SetCursorType(ctStatic);

@@ -6,6 +6,7 @@
 
 #include "base/Abort.h"
 #include "base/FormatSettings.h"
+#include "base/Warning.h"
 #include "text/Cp950.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
@@ -145,12 +146,13 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         vcl::ExitBeforeClickFocus(receiver, event);
         return QApplication::notify(receiver, event);
     } catch (const EAbort&) {
-        return false;
+        return false;  // the silent failure: nothing to show or say
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {
         failure = "Unknown failure";
     }
+    base::Warning(failure);
     // Shown once the failure is no longer in flight; the loop then goes on.
     ShowException(failure);
     return false;

@@ -144,7 +144,7 @@ void TDBGrid::LinkActiveChanged() {
     HideEditor();
     model_->Reset();
     BuildColumns();
-    const std::vector<int> order = ColumnOrder(false);
+    const std::vector<int> order = ColumnOrder(Columns::All);
     currentColumn_ = order.empty() ? 0 : order.front();
     SyncCurrent();
     horizontalScrollBar()->setValue(0);
@@ -227,13 +227,13 @@ void TDBGrid::MoveToColumn(int column) {
 
 void TDBGrid::SetSelectedIndex(int column) { MoveToColumn(column); }
 
-std::vector<int> TDBGrid::ColumnOrder(bool editableOnly) const {
+std::vector<int> TDBGrid::ColumnOrder(Columns which) const {
     std::vector<int> order;
     const QHeaderView* titles = horizontalHeader();
     for (int visual = 0; visual < titles->count(); ++visual) {
         const int logical = titles->logicalIndex(visual);
         if (logical < 0 || titles->isSectionHidden(logical)) continue;
-        if (editableOnly) {
+        if (which == Columns::Editable) {
             TField* field = model_->Field(logical);
             if (field == nullptr || !field->CanModify()) continue;
         }
@@ -242,16 +242,16 @@ std::vector<int> TDBGrid::ColumnOrder(bool editableOnly) const {
     return order;
 }
 
-void TDBGrid::TabMove(bool forward) {
-    std::vector<int> order = ColumnOrder(true);
-    if (order.empty()) order = ColumnOrder(false);
+void TDBGrid::TabMove(TabDirection direction) {
+    std::vector<int> order = ColumnOrder(Columns::Editable);
+    if (order.empty()) order = ColumnOrder(Columns::All);
     if (order.empty()) return;
     TDataSet* ds = OpenDataSet();
     const QHeaderView* titles = horizontalHeader();
     const int visual = titles->visualIndex(currentColumn_);
     const int row = model_->CurrentRow();
     const int rows = model_->DataRowCount();
-    if (forward) {
+    if (direction == TabDirection::Forward) {
         for (int column : order)
             if (titles->visualIndex(column) > visual) return MoveToColumn(column);
         if (row >= 0 && row + 1 < rows) {

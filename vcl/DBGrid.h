@@ -96,6 +96,7 @@ class TDBGrid : public QTableView, public vcl::ExitControl {
     class InplaceEdit;
     friend class InplaceEdit;
     class RecordBar;
+    class KeyPress;
 
     TDataSet* OpenDataSet() const;
     // Dataset notifications.
@@ -119,9 +120,11 @@ class TDBGrid : public QTableView, public vcl::ExitControl {
     // Moves to a view row through the dataset.
     void MoveToRow(int viewRow);
     void MoveToColumn(int column);
-    // Visual order of the columns; editableOnly keeps those whose field can be changed.
-    std::vector<int> ColumnOrder(bool editableOnly) const;
-    void TabMove(bool forward);
+    // Visual order of the columns, of all or of those whose field can be changed.
+    enum class Columns { All, Editable };
+    std::vector<int> ColumnOrder(Columns which) const;
+    enum class TabDirection { Forward, Backward };
+    void TabMove(TabDirection direction);
 
     // Editing.
     TField* CurrentField() const;

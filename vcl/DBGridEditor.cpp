@@ -10,6 +10,7 @@
 #include "ado/dataset/DataSet.h"
 #include "ado/dataset/DataSource.h"
 #include "ado/dataset/FieldText.h"
+#include "text/Utf16.h"
 #include "vcl/Beep.h"
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"
@@ -89,8 +90,9 @@ TDBGrid::InplaceEdit::State TDBGrid::InplaceEdit::Save() const {
 void TDBGrid::InplaceEdit::Changed(const State& before) {
     if (text() == before.text) return;
     const int limit = grid_->editorLimit_;
-    const int now = CharacterCount(text().toStdU16String());
-    if (limit > 0 && now > limit && now > CharacterCount(before.text.toStdU16String())) {
+    const int now = static_cast<int>(text::CharacterCount(text().toStdU16String()));
+    if (limit > 0 && now > limit &&
+        now > static_cast<int>(text::CharacterCount(before.text.toStdU16String()))) {
         setText(before.text);
         if (before.selectionStart >= 0)
             setSelection(before.selectionStart, before.selectionLength);
@@ -124,7 +126,7 @@ void TDBGrid::ShowEditor() {
     // The limit counts characters, as the database does; QLineEdit's own counts UTF-16 units
     // and would cut the value it opens with.
     editor_->setMaxLength(std::numeric_limits<int>::max());
-    editorLimit_ = std::max(field->TextLimit(), CharacterCount(text));
+    editorLimit_ = std::max(field->TextLimit(), static_cast<int>(text::CharacterCount(text)));
     if (field->TextLimit() == 0) editorLimit_ = 0;
     editor_->setFont(font());
     editor_->setAlignment((field->Alignment() == taRightJustify ? Qt::AlignRight : Qt::AlignLeft) |

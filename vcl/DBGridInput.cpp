@@ -3,33 +3,157 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "ado/dataset/DataSet.h"
 #include "vcl/Beep.h"
 #include "vcl/DBGridModel.h"
 #include "vcl/DBGridParts.h"
 
-namespace {
+// One key press in the open grid, with what its handlers need to know of the grid at that
+// moment. Keys that move the current cell and keys that edit are two tables; a key in neither
+// is typed into the cell.
+class TDBGrid::KeyPress {
+  public:
+    using Handler = void (KeyPress::*)();
+    using Table = std::unordered_map<int, Handler>;
 
-bool IsMovingKey(int key) {
-    switch (key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return true;
-        default:
-            return false;
+    KeyPress(TDBGrid& grid, TDataSet& ds, QKeyEvent* e)
+        : grid_(grid),
+          ds_(ds),
+          e_(e),
+          ctrl_(e->modifiers() & Qt::ControlModifier),
+          row_(grid.model_->CurrentRow()),
+          rows_(grid.model_->DataRowCount()),
+          order_(grid.ColumnOrder(Columns::All)),
+          // An untouched new row at the end is not followed by another.
+          untouchedNewRow_(ds.State() == dsInsert && !ds.Modified() && !grid.editorModified_) {}
+
+    static const Table& NavigationKeys() {
+        static const Table keys = {
+            {Qt::Key_Up, &KeyPress::Up},         {Qt::Key_Down, &KeyPress::Down},
+            {Qt::Key_PageUp, &KeyPress::PageUp}, {Qt::Key_PageDown, &KeyPress::PageDown},
+            {Qt::Key_Home, &KeyPress::Home},     {Qt::Key_End, &KeyPress::End},
+            {Qt::Key_Left, &KeyPress::Left},     {Qt::Key_Right, &KeyPress::Right},
+            {Qt::Key_Tab, &KeyPress::Tab},       {Qt::Key_Backtab, &KeyPress::Tab},
+        };
+        return keys;
     }
-}
 
-}  // namespace
+    static const Table& EditingKeys() {
+        static const Table keys = {
+            {Qt::Key_Escape, &KeyPress::Escape},       {Qt::Key_Insert, &KeyPress::Insert},
+            {Qt::Key_Delete, &KeyPress::Delete},       {Qt::Key_F2, &KeyPress::OpenEditor},
+            {Qt::Key_Return, &KeyPress::OpenEditor},   {Qt::Key_Enter, &KeyPress::OpenEditor},
+            {Qt::Key_Backspace, &KeyPress::Backspace},
+        };
+        return keys;
+    }
+
+    // The key's handler in the table, or null.
+    static Handler Find(const Table& table, int key) {
+        const auto it = table.find(key);
+        return it == table.end() ? nullptr : it->second;
+    }
+
+    // A key in neither table: a character is typed into the cell, anything else passed on.
+    void Other() {
+        if (!vcl::IsTypedCharacter(e_)) {
+            e_->ignore();
+            return;
+        }
+        TField* field = grid_.CurrentField();
+        if (field != nullptr && grid_.FieldEditable(field) &&
+            !vcl::FieldAcceptsCharacter(field->Def(), vcl::FirstCharacter(e_->text()))) {
+            vcl::Beep();
+            return;
+        }
+        // The editor opens with the value selected, so the character replaces it.
+        if (!grid_.EditorMode()) grid_.ShowEditor();
+        if (grid_.EditorMode()) grid_.editor_->TypeKey(e_);
+    }
+
+  private:
+    // The column at a place of the visual order, clamped to it.
+    int ColumnAt(int place) const {
+        return order_.empty()
+                   ? grid_.currentColumn_
+                   : order_[static_cast<size_t>(std::clamp(place, 0, int(order_.size()) - 1))];
+    }
+    int LastPlace() const { return int(order_.size()) - 1; }
+    int CurrentPlace() const {
+        const auto it = std::find(order_.begin(), order_.end(), grid_.currentColumn_);
+        return it == order_.end() ? 0 : int(it - order_.begin());
+    }
+
+    void Up() {
+        if (row_ > 0)
+            grid_.MoveToRow(row_ - 1);
+        else if (untouchedNewRow_)
+            ds_.Cancel();  // the new row of an empty result has no row above it
+    }
+    void Down() {
+        if (row_ + 1 < rows_) {
+            if (row_ >= 0) grid_.MoveToRow(row_ + 1);
+        } else if (grid_.CanModifyRows() && !untouchedNewRow_) {
+            ds_.Append();
+        }
+    }
+    void PageUp() {
+        if (row_ < 0) return;
+        grid_.MoveToRow(ctrl_ ? 0 : std::max(0, row_ - grid_.VisibleRowCount()));
+    }
+    void PageDown() {
+        if (row_ < 0) return;
+        grid_.MoveToRow(ctrl_ ? rows_ - 1 : std::min(rows_ - 1, row_ + grid_.VisibleRowCount()));
+    }
+    void Home() {
+        if (ctrl_ && row_ >= 0) ds_.First();
+        grid_.MoveToColumn(ColumnAt(0));
+    }
+    void End() {
+        if (ctrl_ && row_ >= 0) ds_.Last();
+        grid_.MoveToColumn(ColumnAt(LastPlace()));
+    }
+    void Left() { grid_.MoveToColumn(ColumnAt(ctrl_ ? 0 : CurrentPlace() - 1)); }
+    void Right() { grid_.MoveToColumn(ColumnAt(ctrl_ ? LastPlace() : CurrentPlace() + 1)); }
+    void Tab() {
+        const Qt::KeyboardModifiers mods = e_->modifiers();
+        if (ctrl_ || (mods & Qt::AltModifier)) {
+            e_->ignore();
+            return;
+        }
+        grid_.TabMove(e_->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier)
+                          ? TabDirection::Forward
+                          : TabDirection::Backward);
+    }
+
+    void Escape() { grid_.Escape(); }
+    void Insert() {
+        if (e_->modifiers() == Qt::NoModifier && grid_.CanModifyRows()) ds_.Insert();
+    }
+    void Delete() {
+        if (ctrl_)
+            grid_.ConfirmDelete();
+        else
+            e_->ignore();
+    }
+    void OpenEditor() { grid_.ShowEditor(); }
+    void Backspace() {
+        grid_.ShowEditor();
+        if (grid_.EditorMode()) grid_.editor_->TypeKey(e_);
+    }
+
+    TDBGrid& grid_;
+    TDataSet& ds_;
+    QKeyEvent* e_;
+    const bool ctrl_;
+    const int row_;
+    const int rows_;
+    const std::vector<int> order_;
+    const bool untouchedNewRow_;
+};
 
 bool TDBGrid::event(QEvent* e) {
     // Tab and Shift+Tab stay in the grid, also while it shows nothing.
@@ -45,12 +169,11 @@ bool TDBGrid::event(QEvent* e) {
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* e) {
-    TDataSet* ds = OpenDataSet();
     const int key = e->key();
-    const Qt::KeyboardModifiers mods = e->modifiers();
-    const bool ctrl = mods & Qt::ControlModifier;
+    TDataSet* ds = OpenDataSet();
     if (ds == nullptr) {
-        if (IsMovingKey(key)) {
+        // Moves have nowhere to go; a character has no cell to land in.
+        if (KeyPress::Find(KeyPress::NavigationKeys(), key) != nullptr) {
             e->accept();
         } else if (vcl::IsTypedCharacter(e)) {
             vcl::Beep();
@@ -60,113 +183,14 @@ void TDBGrid::keyPressEvent(QKeyEvent* e) {
         }
         return;
     }
-    const int row = model_->CurrentRow();
-    const int rows = model_->DataRowCount();
-    const std::vector<int> order = ColumnOrder(false);
-    auto columnAt = [&](int v) {
-        return order.empty() ? currentColumn_
-                             : order[static_cast<size_t>(std::clamp(v, 0, int(order.size()) - 1))];
-    };
-    auto orderPos = [&]() {
-        auto it = std::find(order.begin(), order.end(), currentColumn_);
-        return it == order.end() ? 0 : int(it - order.begin());
-    };
-    // An untouched new row at the end is not followed by another.
-    const bool untouchedNewRow = ds->State() == dsInsert && !ds->Modified() && !editorModified_;
+    KeyPress press(*this, *ds, e);
     e->accept();
-    switch (key) {
-        case Qt::Key_Up:
-            if (row > 0)
-                MoveToRow(row - 1);
-            else if (untouchedNewRow)
-                ds->Cancel();  // the new row of an empty result has no row above it
-            break;
-        case Qt::Key_Down:
-            if (row + 1 < rows) {
-                if (row >= 0) MoveToRow(row + 1);
-            } else if (CanModifyRows() && !untouchedNewRow) {
-                ds->Append();
-            }
-            break;
-        case Qt::Key_PageUp:
-            if (row < 0) break;
-            if (ctrl)
-                MoveToRow(0);
-            else
-                MoveToRow(std::max(0, row - VisibleRowCount()));
-            break;
-        case Qt::Key_PageDown:
-            if (row < 0) break;
-            if (ctrl)
-                MoveToRow(rows - 1);
-            else
-                MoveToRow(std::min(rows - 1, row + VisibleRowCount()));
-            break;
-        case Qt::Key_Home:
-            if (ctrl && row >= 0) ds->First();
-            MoveToColumn(columnAt(0));
-            break;
-        case Qt::Key_End:
-            if (ctrl && row >= 0) ds->Last();
-            MoveToColumn(columnAt(int(order.size()) - 1));
-            break;
-        case Qt::Key_Left:
-            if (ctrl)
-                MoveToColumn(columnAt(0));
-            else
-                MoveToColumn(columnAt(orderPos() - 1));
-            break;
-        case Qt::Key_Right:
-            if (ctrl)
-                MoveToColumn(columnAt(int(order.size()) - 1));
-            else
-                MoveToColumn(columnAt(orderPos() + 1));
-            break;
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            if (ctrl || (mods & Qt::AltModifier)) {
-                e->ignore();
-                break;
-            }
-            TabMove(key == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
-            break;
-        case Qt::Key_Escape:
-            Escape();
-            break;
-        case Qt::Key_Insert:
-            if (mods == Qt::NoModifier && CanModifyRows()) ds->Insert();
-            break;
-        case Qt::Key_Delete:
-            if (ctrl)
-                ConfirmDelete();
-            else
-                e->ignore();
-            break;
-        case Qt::Key_F2:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            ShowEditor();
-            break;
-        case Qt::Key_Backspace:
-            ShowEditor();
-            if (EditorMode()) editor_->TypeKey(e);
-            break;
-        default:
-            if (vcl::IsTypedCharacter(e)) {
-                TField* field = CurrentField();
-                if (field != nullptr && FieldEditable(field) &&
-                    !vcl::FieldAcceptsCharacter(field->Def(), vcl::FirstCharacter(e->text()))) {
-                    vcl::Beep();
-                    break;
-                }
-                // The editor opens with the value selected, so the character replaces it.
-                if (!EditorMode()) ShowEditor();
-                if (EditorMode()) editor_->TypeKey(e);
-                break;
-            }
-            e->ignore();
-            break;
-    }
+    KeyPress::Handler handler = KeyPress::Find(KeyPress::NavigationKeys(), key);
+    if (handler == nullptr) handler = KeyPress::Find(KeyPress::EditingKeys(), key);
+    if (handler != nullptr)
+        (press.*handler)();
+    else
+        press.Other();
 }
 
 void TDBGrid::mousePressEvent(QMouseEvent* e) {

@@ -9,6 +9,7 @@
 #include "ado/odbc/ConnectionString.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/TimedCall.h"
+#include "base/Warning.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ TADOConnection::~TADOConnection() {
         try {
             q->SetConnection(nullptr);
         } catch (...) {
+            base::Warning("closing a query of a connection going away", std::current_exception());
         }
     }
     connection_.reset();

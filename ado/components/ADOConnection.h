@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "text/OleDbNames.h"
+
 class TADOQuery;
 
 enum TCursorLocation { clUseServer, clUseClient };
@@ -33,6 +35,7 @@ class TADOConnection {
     // Only while closed.
     void SetConnectionString(const std::u16string& value);
 
+    // Stored only: the login always comes from the connection string; no dialog asks for one.
     bool LoginPrompt() const { return loginPrompt_; }
     void SetLoginPrompt(bool value) { loginPrompt_ = value; }
     const std::u16string& Provider() const { return provider_; }
@@ -42,6 +45,7 @@ class TADOConnection {
     void SetConnectionTimeout(int seconds) { connectionTimeout_ = seconds; }
     TConnectOption ConnectOptions() const { return connectOptions_; }
     TCursorLocation CursorLocation() const { return cursorLocation_; }
+    // Stored only: the connection stays open until it is closed, with or without open queries.
     bool KeepConnection() const { return keepConnection_; }
     void SetKeepConnection(bool value) { keepConnection_ = value; }
     const std::u16string& DefaultDatabase() const { return defaultDatabase_; }
@@ -60,7 +64,7 @@ class TADOConnection {
     std::unique_ptr<ado::odbc::OdbcConnection> connection_;
     std::vector<TADOQuery*> queries_;
     std::u16string connectionString_;
-    std::u16string provider_ = u"MSDASQL.1";
+    std::u16string provider_{text::kOdbcProvider.Wide()};
     std::u16string defaultDatabase_;
     bool loginPrompt_ = true;
     int connectionTimeout_ = 15;

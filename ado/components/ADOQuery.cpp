@@ -7,6 +7,7 @@
 #include "ado/odbc/OdbcRowWriter.h"
 #include "base/HeapRelease.h"
 #include "text/Cp950.h"
+#include "text/QuotedSpans.h"
 
 using namespace ado::dataset;
 
@@ -87,7 +88,8 @@ std::string ado::ParseSqlParameters(const std::string& sql, int* paramCount) {
     std::string out;
     out.reserve(sql.size());
     int count = 0;
-    char quote = 0;  // the quote we are inside, 0 outside
+    // No parameter inside quoted text, as the class library's own scan: ', " and `.
+    text::QuotedSpans<char> quotes("'\"`", "'\"`");
     const size_t n = sql.size();
     size_t i = 0;
     while (i < n) {
@@ -98,13 +100,7 @@ std::string ado::ParseSqlParameters(const std::string& sql, int* paramCount) {
             if (i < n) out += sql[i++];
             continue;
         }
-        if (quote != 0) {
-            if (sql[i] == quote) quote = 0;
-            out += sql[i++];
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`') {
-            quote = sql[i];
+        if (quotes.Quoted(sql[i])) {
             out += sql[i++];
             continue;
         }

@@ -30,11 +30,13 @@ class TADOQuery : public TDataSet {
     // Number of parameters that the scan found.
     int ParamCount() const;
 
+    // Stored only: every result is fetched whole into a static snapshot, whatever is asked.
     TCursorType CursorType() const { return cursorType_; }
     void SetCursorType(TCursorType value) { cursorType_ = value; }
     TCursorLocation CursorLocation() const { return cursorLocation_; }
     TADOLockType LockType() const { return lockType_; }
     void SetLockType(TADOLockType value) { lockType_ = value; }
+    // Stored only: the open fetches every row, in blocks that the fetch sizes for the driver.
     int CacheSize() const { return cacheSize_; }
     int MaxRecords() const { return maxRecords_; }
     // Seconds; 0 waits without limit.
@@ -42,6 +44,7 @@ class TADOQuery : public TDataSet {
     void SetCommandTimeout(int seconds) { commandTimeout_ = seconds; }
     bool ParamCheck() const { return paramCheck_; }
     void SetParamCheck(bool value) { paramCheck_ = value; }
+    // Stored only: each open runs its statement once, directly; preparing it would gain nothing.
     bool Prepared() const { return prepared_; }
 
     bool CanModify() const override;

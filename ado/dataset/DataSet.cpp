@@ -175,12 +175,12 @@ void TDataSet::Edit() {
     Notify(Event::StateChanged);
 }
 
-void TDataSet::BeginInsert(bool append) {
+void TDataSet::BeginInsert(InsertAt at) {
     CheckActive(*this);
     CheckBrowseMode();
     CheckCanModify();
     ResetEdit();
-    insertPos_ = append || current_ < 0 ? RecordCount() : current_;
+    insertPos_ = at == InsertAt::End || current_ < 0 ? RecordCount() : current_;
     state_ = dsInsert;
     bof_ = false;
     eof_ = insertPos_ == RecordCount();
@@ -188,9 +188,9 @@ void TDataSet::BeginInsert(bool append) {
     Notify(Event::DataSetChanged);
 }
 
-void TDataSet::Insert() { BeginInsert(false); }
+void TDataSet::Insert() { BeginInsert(InsertAt::Current); }
 
-void TDataSet::Append() { BeginInsert(true); }
+void TDataSet::Append() { BeginInsert(InsertAt::End); }
 
 std::vector<TFieldDef> TDataSet::FieldDefs() const {
     std::vector<TFieldDef> defs;

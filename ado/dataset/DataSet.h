@@ -109,7 +109,9 @@ class TDataSet {
     void ResetEdit();
     void CheckCanModify() const;
     void CheckRowKnown() const;
-    void BeginInsert(bool append);
+    // A new row before the current one, or after the last.
+    enum class InsertAt { Current, End };
+    void BeginInsert(InsertAt at);
     void InternalPost();
     std::vector<TValue> SnapshotRow(int row) const;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ado/dataset/Calendar.h"
 #include "ado/dataset/DatePattern.h"
 #include "ado/dataset/NumberText.h"
 #include "ado/dataset/TypedText.h"
@@ -92,12 +93,6 @@ std::u16string TimeStampText(const TTimeStamp& v) {
 
 namespace {
 
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
 struct DateTimeParts {
     int year = -1, month = -1, day = -1;
     int hour = -1, minute = -1, second = -1;
@@ -105,161 +100,210 @@ struct DateTimeParts {
     int ampm = -1;  // 0 AM, 1 PM
 };
 
-// Whether only the optional tail of a time (seconds, fractions, AM/PM) is left of the pattern
-// from token k on, the hours and minutes having been read. Quoted text counts by its letters
-// too: "10 h 30" wants its "min" in "HH 'h' mm 'min' ss 's'".
-bool TailOnly(const Tokens& tokens, size_t k, const DateTimeParts& p) {
-    if (p.minute < 0) return false;
-    for (; k < tokens.size(); ++k) {
-        switch (tokens[k].part) {
+// Whether a time may end early, where only seconds, fractions or an AM/PM marker remain.
+enum class Tail { Required, Optional };
+
+// Reads a text by the tokens of a QLocale-style pattern, one method to each part of a date or
+// time. Numbers may have fewer digits than the pattern shows; blanks are free around
+// separators.
+class PatternReader {
+  public:
+    PatternReader(const std::u16string& pattern, const std::u16string& text, size_t& pos,
+                  DateTimeParts& parts, Tail tail)
+        : tokens_(TokenizeDatePattern(pattern)),
+          t_(text),
+          pos_(pos),
+          p_(parts),
+          optionalTail_(tail == Tail::Optional) {}
+
+    bool Read() {
+        size_t k = 0;
+        while (k < tokens_.size()) {
+            if (optionalTail_ && pos_ >= t_.size() && TailOnly(k)) return true;
+            switch (ReadToken(k)) {
+                case Step::Next:
+                    ++k;
+                    break;
+                case Step::ToMarker:
+                    k = NextAmPm(k);
+                    break;
+                case Step::Fail:
+                    return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    // Where the reading goes on after a token.
+    enum class Step {
+        Next,      // the following token
+        ToMarker,  // the AM/PM marker, the seconds having been left out ("7:05 PM")
+        Fail,
+    };
+
+    static Step Matched(bool ok) { return ok ? Step::Next : Step::Fail; }
+
+    Step ReadToken(size_t k) {
+        const DatePatternToken& token = tokens_[k];
+        const size_t width = static_cast<size_t>(token.width);
+        switch (token.part) {
+            case DatePart::Quoted:
+                return Matched(ReadQuoted(token.text));
             case DatePart::Year:
+                return Matched(ReadYear(width));
             case DatePart::Month:
+                return Matched(width <= 2 && ReadField(&p_.month));
             case DatePart::Day:
+                return Matched(width <= 2 && ReadField(&p_.day));
             case DatePart::Hour24:
             case DatePart::Hour12:
+                return Matched(ReadField(&p_.hour));
             case DatePart::Minute:
-                return false;
-            case DatePart::Quoted:
-                if (tokens[k].text.find_first_of(u"yMdHhm") != std::u16string::npos) return false;
-                break;
-            default:
-                break;
+                return Matched(ReadField(&p_.minute));
+            case DatePart::Second:
+                return Matched(ReadSecond());
+            case DatePart::Fraction:
+                return Matched(ReadMilliseconds());
+            case DatePart::TimeZone:
+                return Step::Next;  // not part of a stored value
+            case DatePart::AmPm:
+                return Matched(ReadAmPm());
+            case DatePart::Separator:
+                return ReadSeparator(k, token.text[0], width);
         }
+        return Step::Fail;
     }
-    return true;
-}
 
-// The first am/pm marker from token k on, or tokens.size().
-size_t NextAmPm(const Tokens& tokens, size_t k) {
-    while (k < tokens.size() && tokens[k].part != DatePart::AmPm) ++k;
-    return k;
-}
+    void SkipBlanks() {
+        while (pos_ < t_.size() && IsBlank(t_[pos_])) ++pos_;
+    }
 
-// Reads text from pos by a QLocale-style pattern. Numbers may have fewer digits than the
-// pattern shows; blanks are free around separators. With optionalTail, the text may end early
-// where only seconds, fractions or an AM/PM marker remain.
-bool MatchPattern(const std::u16string& pattern, const std::u16string& t, size_t& pos,
-                  DateTimeParts& p, bool optionalTail) {
-    auto skipBlanks = [&] {
-        while (pos < t.size() && IsBlank(t[pos])) ++pos;
-    };
-    auto readNumber = [&](size_t maxDigits, int* out) {
+    bool ReadNumber(size_t maxDigits, int* out) {
         size_t n = 0;
         int v = 0;
-        while (pos < t.size() && n < maxDigits && IsDigit(t[pos]))
-            v = v * 10 + (t[pos++] - u'0'), ++n;
+        while (pos_ < t_.size() && n < maxDigits && IsDigit(t_[pos_]))
+            v = v * 10 + (t_[pos_++] - u'0'), ++n;
         if (n == 0) return false;
         *out = v;
         return true;
-    };
-    const Tokens tokens = TokenizeDatePattern(pattern);
-    size_t k = 0;
-    while (k < tokens.size()) {
-        const DatePatternToken& token = tokens[k];
-        const size_t n = static_cast<size_t>(token.width);
-        if (optionalTail && pos >= t.size() && TailOnly(tokens, k, p)) return true;
-        bool ok = true;
-        switch (token.part) {
-            case DatePart::Quoted: {
-                const std::u16string lit = Trim(token.text);
-                skipBlanks();
-                if (!StartsWithNoCase(t, pos, lit) && !lit.empty()) return false;
-                pos += lit.size();
-                break;
-            }
-            case DatePart::Year: {
-                skipBlanks();
-                const size_t start = pos;
-                ok = readNumber(4, &p.year);
-                if (ok && pos - start <= 2 && n <= 2) p.year += p.year < 50 ? 2000 : 1900;
-                break;
-            }
-            case DatePart::Month:
-                skipBlanks(), ok = n <= 2 && readNumber(2, &p.month);
-                break;
-            case DatePart::Day:
-                skipBlanks(), ok = n <= 2 && readNumber(2, &p.day);
-                break;
-            case DatePart::Hour24:
-            case DatePart::Hour12:
-                skipBlanks(), ok = readNumber(2, &p.hour);
-                break;
-            case DatePart::Minute:
-                skipBlanks(), ok = readNumber(2, &p.minute);
-                break;
-            case DatePart::Second:
-                skipBlanks();
-                ok = readNumber(2, &p.second);
-                // Fractions of a second are taken even where the pattern shows none.
-                if (ok && pos + 1 < t.size() &&
-                    (t[pos] == u'.' || t[pos] == FormatSettings.DecimalSeparator) &&
-                    IsDigit(t[pos + 1])) {
-                    ++pos;
-                    uint32_t scale = 100000000;
-                    while (pos < t.size() && IsDigit(t[pos])) {
-                        p.nanos += static_cast<uint32_t>(t[pos++] - u'0') * scale;
-                        scale /= 10;
-                    }
-                }
-                break;
-            case DatePart::Fraction:
-                // Already read with the seconds, or given alone.
-                if (pos < t.size() && IsDigit(t[pos])) {
-                    int ms = 0;
-                    ok = readNumber(3, &ms);
-                    p.nanos = static_cast<uint32_t>(ms) * 1000000;
-                }
-                break;
-            case DatePart::TimeZone:
-                break;  // not part of a stored value
-            case DatePart::AmPm:
-                skipBlanks();
-                if (StartsWithNoCase(t, pos, FormatSettings.TimeAMString)) {
-                    p.ampm = 0;
-                    pos += FormatSettings.TimeAMString.size();
-                } else if (StartsWithNoCase(t, pos, FormatSettings.TimePMString)) {
-                    p.ampm = 1;
-                    pos += FormatSettings.TimePMString.size();
-                } else if (!(optionalTail && pos >= t.size())) {
-                    ok = false;
-                }
-                break;
-            case DatePart::Separator: {
-                const char16_t c = token.text[0];
-                if (IsDirectionMark(c)) {
-                    // Part of how the pattern shows, not of what is typed ("d\u200f/M\u200f/yyyy").
-                } else if (IsBlank(c)) {
-                    skipBlanks();
-                } else {
-                    // Matched literally, blanks around it free.
-                    skipBlanks();
-                    size_t matched = 0;
-                    while (matched < n && pos + matched < t.size() &&
-                           text::LowerAscii(t[pos + matched]) == text::LowerAscii(c))
-                        ++matched;
-                    if (matched < n) {
-                        // "7:05 PM" for "h:mm:ss AP": the seconds may be left out.
-                        const size_t marker = NextAmPm(tokens, k);
-                        if (!optionalTail || !TailOnly(tokens, k, p) || marker == tokens.size())
-                            return false;
-                        k = marker;
-                        continue;
-                    }
-                    pos += n;
-                }
-                break;
+    }
+
+    // A month, day, hour or minute: up to two digits after free blanks.
+    bool ReadField(int* out) {
+        SkipBlanks();
+        return ReadNumber(2, out);
+    }
+
+    bool ReadQuoted(const std::u16string& quoted) {
+        const std::u16string literal = Trim(quoted);
+        SkipBlanks();
+        if (!literal.empty() && !StartsWithNoCase(t_, pos_, literal)) return false;
+        pos_ += literal.size();
+        return true;
+    }
+
+    // Two digits typed where the pattern shows two stand for 1950-2049.
+    bool ReadYear(size_t width) {
+        SkipBlanks();
+        const size_t start = pos_;
+        if (!ReadNumber(4, &p_.year)) return false;
+        if (pos_ - start <= 2 && width <= 2) p_.year += p_.year < 50 ? 2000 : 1900;
+        return true;
+    }
+
+    // Fractions of a second are taken even where the pattern shows none.
+    bool ReadSecond() {
+        if (!ReadField(&p_.second)) return false;
+        if (pos_ + 1 < t_.size() &&
+            (t_[pos_] == u'.' || t_[pos_] == FormatSettings.DecimalSeparator) &&
+            IsDigit(t_[pos_ + 1]))
+            pos_ = ReadFractionOfSecond(t_, pos_ + 1, &p_.nanos);
+        return true;
+    }
+
+    // Already read with the seconds, or given alone.
+    bool ReadMilliseconds() {
+        if (pos_ >= t_.size() || !IsDigit(t_[pos_])) return true;
+        int ms = 0;
+        if (!ReadNumber(3, &ms)) return false;
+        p_.nanos = static_cast<uint32_t>(ms) * 1000000;
+        return true;
+    }
+
+    bool ReadAmPm() {
+        SkipBlanks();
+        if (StartsWithNoCase(t_, pos_, FormatSettings.TimeAMString)) {
+            p_.ampm = 0;
+            pos_ += FormatSettings.TimeAMString.size();
+        } else if (StartsWithNoCase(t_, pos_, FormatSettings.TimePMString)) {
+            p_.ampm = 1;
+            pos_ += FormatSettings.TimePMString.size();
+        } else if (!(optionalTail_ && pos_ >= t_.size())) {
+            return false;
+        }
+        return true;
+    }
+
+    // A run of one character, matched literally with blanks free around it. A direction mark is
+    // part of how the pattern shows, not of what is typed ("d\u200f/M\u200f/yyyy").
+    Step ReadSeparator(size_t k, char16_t c, size_t width) {
+        if (IsDirectionMark(c)) return Step::Next;
+        SkipBlanks();
+        if (IsBlank(c)) return Step::Next;
+        size_t matched = 0;
+        while (matched < width && pos_ + matched < t_.size() &&
+               text::LowerAscii(t_[pos_ + matched]) == text::LowerAscii(c))
+            ++matched;
+        if (matched == width) {
+            pos_ += width;
+            return Step::Next;
+        }
+        // "7:05 PM" for "h:mm:ss AP": the seconds may be left out.
+        if (optionalTail_ && TailOnly(k) && NextAmPm(k) < tokens_.size()) return Step::ToMarker;
+        return Step::Fail;
+    }
+
+    // Whether only the optional tail of a time (seconds, fractions, AM/PM) is left of the
+    // pattern from token k on, the hours and minutes having been read. Quoted text is only
+    // shown, never a part: "10 h 30" is whole in "HH 'h' mm 'min' ss 's'".
+    bool TailOnly(size_t k) const {
+        if (p_.minute < 0) return false;
+        for (; k < tokens_.size(); ++k) {
+            switch (tokens_[k].part) {
+                case DatePart::Year:
+                case DatePart::Month:
+                case DatePart::Day:
+                case DatePart::Hour24:
+                case DatePart::Hour12:
+                case DatePart::Minute:
+                    return false;
+                default:
+                    break;
             }
         }
-        if (!ok) return false;
-        ++k;
+        return true;
     }
-    return true;
+
+    // The first AM/PM marker from token k on, or the end.
+    size_t NextAmPm(size_t k) const {
+        while (k < tokens_.size() && tokens_[k].part != DatePart::AmPm) ++k;
+        return k;
+    }
+
+    const Tokens tokens_;
+    const std::u16string& t_;
+    size_t& pos_;
+    DateTimeParts& p_;
+    const bool optionalTail_;
+};
+
+bool MatchPattern(const std::u16string& pattern, const std::u16string& t, size_t& pos,
+                  DateTimeParts& p, Tail tail) {
+    return PatternReader(pattern, t, pos, p, tail).Read();
 }
 
-bool ValidDate(const DateTimeParts& p) {
-    return p.year >= 1 && p.year <= 9999 && p.month >= 1 && p.month <= 12 && p.day >= 1 &&
-           p.day <= DaysInMonth(p.year, p.month);
-}
+bool ValidDate(const DateTimeParts& p) { return IsValidDate(p.year, p.month, p.day); }
 
 bool FinishTime(DateTimeParts& p) {
     if (p.hour < 0 || p.minute < 0) return false;
@@ -278,38 +322,39 @@ bool AtEnd(const std::u16string& t, size_t pos) {
 
 }  // namespace
 
-TValue ParseDateField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseDateField(const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
-    if (!MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, false) || !AtEnd(t, pos) ||
-        !ValidDate(p))
-        Invalid(def, t, "date");
+    if (!MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, Tail::Required) ||
+        !AtEnd(t, pos) || !ValidDate(p))
+        Invalid("date");
     return TDate{static_cast<int16_t>(p.year), static_cast<uint8_t>(p.month),
                  static_cast<uint8_t>(p.day)};
 }
 
-TValue ParseTimeField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseTimeField(const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
-    if (!MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, true) || !AtEnd(t, pos) ||
+    if (!MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, Tail::Optional) || !AtEnd(t, pos) ||
         !FinishTime(p) || p.nanos != 0)
-        Invalid(def, t, "time");
+        Invalid("time");
     return TTime{static_cast<uint8_t>(p.hour), static_cast<uint8_t>(p.minute),
                  static_cast<uint8_t>(p.second)};
 }
 
 // A date alone stands for its midnight.
-TValue ParseDateTimeField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseDateTimeField(const std::u16string& t) {
     DateTimeParts p;
     size_t pos = 0;
-    bool ok = MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, false) && ValidDate(p);
+    bool ok =
+        MatchPattern(FormatSettings.ShortDateFormat, t, pos, p, Tail::Required) && ValidDate(p);
     if (ok && AtEnd(t, pos)) {
         p.hour = p.minute = p.second = 0;
     } else if (ok) {
-        ok = MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, true) && AtEnd(t, pos) &&
-             FinishTime(p);
+        ok = MatchPattern(FormatSettings.LongTimeFormat, t, pos, p, Tail::Optional) &&
+             AtEnd(t, pos) && FinishTime(p);
     }
-    if (!ok) Invalid(def, t, "date and time");
+    if (!ok) Invalid("date and time");
     return TTimeStamp{static_cast<int16_t>(p.year),
                       static_cast<uint8_t>(p.month),
                       static_cast<uint8_t>(p.day),

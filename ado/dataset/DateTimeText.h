@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "ado/dataset/FieldDef.h"
 #include "ado/dataset/Value.h"
 
 namespace ado::dataset {
@@ -14,8 +13,8 @@ std::u16string TimeText(const TTime& v);
 std::u16string TimeStampText(const TTimeStamp& v);
 
 // Typed text (ASCII digits, trimmed) of ftDate, ftTime and ftDateTime.
-TValue ParseDateField(const TFieldDef& def, const std::u16string& t);
-TValue ParseTimeField(const TFieldDef& def, const std::u16string& t);
-TValue ParseDateTimeField(const TFieldDef& def, const std::u16string& t);
+TValue ParseDateField(const std::u16string& t);
+TValue ParseTimeField(const std::u16string& t);
+TValue ParseDateTimeField(const std::u16string& t);
 
 }  // namespace ado::dataset

@@ -62,7 +62,7 @@ DecimalReading ReadDecimal(std::string_view s) {
     return {negative ? -v : v, rounded, DecimalFault::None};
 }
 
-std::string DecimalText(int64_t scaled, int places, bool fixedPlaces) {
+std::string DecimalText(int64_t scaled, int places, TrailingZeros zeros) {
     const uint64_t mag =
         scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
     char buf[24];
@@ -72,7 +72,7 @@ std::string DecimalText(int64_t scaled, int places, bool fixedPlaces) {
         if (out.size() <= p) out.insert(0, p + 1 - out.size(), '0');
         const size_t point = out.size() - p;
         size_t end = out.size();
-        if (!fixedPlaces)
+        if (zeros == TrailingZeros::Dropped)
             while (end > point && out[end - 1] == '0') --end;
         out.resize(end);
         if (end > point) out.insert(point, 1, '.');

@@ -11,6 +11,12 @@ namespace ado::dataset {
 
 // A decimal is held as value * 10^kDecimalPlaces.
 constexpr int kDecimalPlaces = 4;
+// 10^kDecimalPlaces: the held value of 1.
+constexpr int64_t kDecimalOne = [] {
+    int64_t one = 1;
+    for (int k = 0; k < kDecimalPlaces; ++k) one *= 10;
+    return one;
+}();
 
 enum class DecimalFault {
     None,
@@ -20,8 +26,8 @@ enum class DecimalFault {
 };
 
 struct DecimalReading {
-    int64_t scaled = 0;    // value * 10^4, rounded half away from zero; 0 on a fault
-    bool rounded = false;  // digits other than 0 beyond the fourth decimal were dropped
+    int64_t scaled = 0;    // value * kDecimalOne, rounded half away from zero; 0 on a fault
+    bool rounded = false;  // digits other than 0 beyond kDecimalPlaces were dropped
     DecimalFault fault = DecimalFault::None;
 };
 
@@ -29,8 +35,12 @@ struct DecimalReading {
 // after the point is enough. An exponent without digits counts as 0, as drivers have been read.
 DecimalReading ReadDecimal(std::string_view text);
 
+// Whether a decimal's text shows every place, or drops the zeros that end its fraction.
+enum class TrailingZeros { Dropped, Kept };
+
 // scaled / 10^places in ASCII digits with "." as the point: "-12.5". Trailing zeros of the
-// fraction go, and the point with them; with fixedPlaces every place shows ("-12.50" for 2).
-std::string DecimalText(int64_t scaled, int places = kDecimalPlaces, bool fixedPlaces = false);
+// fraction go, and the point with them, unless kept ("-12.50" for 2).
+std::string DecimalText(int64_t scaled, int places = kDecimalPlaces,
+                        TrailingZeros zeros = TrailingZeros::Dropped);
 
 }  // namespace ado::dataset

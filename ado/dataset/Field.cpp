@@ -5,6 +5,7 @@
 #include "ado/dataset/DataSet.h"
 #include "ado/dataset/FieldText.h"
 #include "text/Ascii.h"
+#include "text/Utf16.h"
 
 using namespace ado::dataset;
 
@@ -49,26 +50,13 @@ std::u16string TField::DisplayText() const { return FormatFieldValue(def_, Value
 
 std::u16string TField::Text() const { return FieldEditText(def_, Value()); }
 
-namespace ado::dataset {
-
-int CharacterCount(std::u16string_view text) {
-    int n = 0;
-    for (size_t i = 0; i < text.size(); ++i, ++n)
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
-            text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            ++i;
-    return n;
-}
-
-}  // namespace ado::dataset
-
 int TField::TextLimit() const {
     if (!IsTextKind(def_.DataType) || def_.Size <= 0 || !def_.SizeIsLimit) return 0;
     // A stored value longer than the reported size shows that the size is no limit of the
     // column's; editing it must not cut it.
     const TValue stored = dataSet_->StoredValue(index_);
     const auto* text = std::get_if<std::u16string>(&stored);
-    return std::max(def_.Size, text != nullptr ? CharacterCount(*text) : 0);
+    return std::max(def_.Size, text != nullptr ? static_cast<int>(text::CharacterCount(*text)) : 0);
 }
 
 void TField::SetText(const std::u16string& text) {

@@ -13,6 +13,7 @@
 #include "base/FormatSettings.h"
 #include "text/Ascii.h"
 #include "text/Cp950.h"
+#include "text/Utf16.h"
 
 namespace ado::dataset {
 
@@ -73,12 +74,9 @@ struct BadText {
 
 }  // namespace
 
-[[noreturn]] void Invalid(const TFieldDef&, const std::u16string&, const char* what) {
-    throw BadText{what, {}, {}};
-}
+[[noreturn]] void Invalid(const char* kind) { throw BadText{kind, {}, {}}; }
 
-[[noreturn]] void OutOfRange(const TFieldDef&, const std::u16string&, const std::string& low,
-                             const std::string& high) {
+[[noreturn]] void OutOfRange(const std::string& low, const std::string& high) {
     throw BadText{nullptr, low, high};
 }
 
@@ -87,12 +85,7 @@ bool IsBlank(char16_t c) {
            c == u'\u2007';
 }
 
-std::u16string Trim(const std::u16string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+std::u16string Trim(const std::u16string& s) { return text::TrimEnds(s, IsBlank); }
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -102,14 +95,8 @@ bool IsDirectionMark(char16_t c) {
            (c >= u'\u202a' && c <= u'\u202e') || (c >= u'\u2066' && c <= u'\u2069');
 }
 
-using text::LowerAscii;
-
-// Whether text at pos starts with word, ignoring the case of ASCII letters.
 bool StartsWithNoCase(const std::u16string& text, size_t pos, const std::u16string& word) {
-    if (word.empty() || text.size() - pos < word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (LowerAscii(text[pos + i]) != LowerAscii(word[i])) return false;
-    return true;
+    return text::HasAtIgnoringAsciiCase<char16_t>(text, pos, word);
 }
 
 namespace {
@@ -129,13 +116,8 @@ std::u16string AsciiForm(const std::u16string& t) {
     out.reserve(t.size());
     const char32_t zero = FormatSettings.ZeroDigit;
     for (size_t i = 0; i < t.size(); ++i) {
-        char32_t c = t[i];
-        size_t units = 1;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
-            t[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-            units = 2;
-        }
+        const char32_t c = text::CodePointAt(t, i);
+        const size_t units = text::UnitsAt(t, i);
         if (zero != U'0' && c >= zero && c <= zero + 9)
             out += static_cast<char16_t>(u'0' + (c - zero));
         else if (c == U'\u2212')
@@ -149,17 +131,17 @@ std::u16string AsciiForm(const std::u16string& t) {
 
 // A bound of a decimal column for a message: ASCII digits, the session's decimal separator.
 std::string FormatScaled(int64_t scaled, int scale) {
-    std::string text = ado::dataset::DecimalText(scaled, scale, true);
+    std::string text = ado::dataset::DecimalText(scaled, scale, ado::dataset::TrailingZeros::Kept);
     const size_t point = text.find('.');
     if (point != std::string::npos)
         text.replace(point, 1, Utf8(std::u16string(1, FormatSettings.DecimalSeparator)));
     return text;
 }
 
-// Decimals are held with four places; more are rounded half away from zero.
+// Decimals are held with kDecimalPlaces; more are rounded half away from zero.
 TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
-    const std::string c = CNumber(t, false);
-    if (c.empty()) Invalid(def, t, "decimal");
+    const std::string c = CDecimalNumber(t);
+    if (c.empty()) Invalid("decimal");
     const bool negative = c[0] == '-';
     // c is [-] digits [. digits]: too large is all that can go wrong with it.
     const ado::dataset::DecimalReading read = ado::dataset::ReadDecimal(c);
@@ -170,9 +152,9 @@ TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     const int scale = def.Scale;
     // To the column's own places, as the database would store it: the value then shows what the
     // row holds even where it is not read back.
-    if (def.Precision > 0 && scale >= 0 && scale < 4 && !tooLarge) {
+    if (def.Precision > 0 && scale >= 0 && scale < kDecimalPlaces && !tooLarge) {
         uint64_t unit = 1;
-        for (int k = scale; k < 4; ++k) unit *= 10;
+        for (int k = scale; k < kDecimalPlaces; ++k) unit *= 10;
         const uint64_t rest = scaled % unit;
         scaled -= rest;
         if (rest * 2 >= unit) {
@@ -186,35 +168,33 @@ TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     if (def.Precision > scale && scale >= 0 && def.Precision <= 18) {
         int64_t bound = 1;  // 10^(integer digits)
         for (int k = 0; k < def.Precision - scale; ++k) bound *= 10;
-        if (tooLarge || scaled / 10000 >= static_cast<uint64_t>(bound)) {
+        if (tooLarge ||
+            scaled / static_cast<uint64_t>(kDecimalOne) >= static_cast<uint64_t>(bound)) {
             int64_t max = bound;  // largest value at the column's scale, scaled by 10^scale
             for (int k = 0; k < scale; ++k) max *= 10;
             max -= 1;
-            OutOfRange(def, t, FormatScaled(-max, scale), FormatScaled(max, scale));
+            OutOfRange(FormatScaled(-max, scale), FormatScaled(max, scale));
         }
     }
-    if (tooLarge) Invalid(def, t, "decimal");
+    if (tooLarge) Invalid("decimal");
     const int64_t v = static_cast<int64_t>(scaled);
     return TBcd{negative ? -v : v, false};
 }
 
-TValue ParseBooleanField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseBooleanField(const std::u16string& t) {
     // A leading part of the word is enough ("T", "fal"), as the class library takes it.
     auto matches = [&](const std::u16string& word) {
         return t.size() <= word.size() && StartsWithNoCase(word, 0, t);
     };
     if (matches(FormatSettings.TrueString)) return true;
     if (matches(FormatSettings.FalseString)) return false;
-    Invalid(def, t, "boolean");
+    Invalid("boolean");
 }
 
 // At most size characters, counting a surrogate pair as one and never splitting it.
 std::u16string CutToSize(const std::u16string& text, int size) {
     if (size <= 0) return text;
-    size_t i = 0;
-    for (int n = 0; n < size && i < text.size(); ++n)
-        i += (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
-    return text.substr(0, i);
+    return std::u16string(text::FirstCharacters(text, static_cast<size_t>(size)));
 }
 
 }  // namespace
@@ -243,17 +223,17 @@ TValue ParseFieldText(const TFieldDef& def, const std::u16string& text) {
             case ftLargeint:
                 return ParseIntegerField(def, t);
             case ftFloat:
-                return ParseFloatField(def, t);
+                return ParseFloatField(t);
             case ftBCD:
                 return ParseBcdField(def, t);
             case ftBoolean:
-                return ParseBooleanField(def, t);
+                return ParseBooleanField(t);
             case ftDate:
-                return ParseDateField(def, t);
+                return ParseDateField(t);
             case ftTime:
-                return ParseTimeField(def, t);
+                return ParseTimeField(t);
             case ftDateTime:
-                return ParseDateTimeField(def, t);
+                return ParseDateTimeField(t);
             case ftGuid:
                 // Trimmed again: its text, read back, must give the same value.
                 return Trim(CutToSize(typed, def.Size));
@@ -271,8 +251,7 @@ bool FieldAcceptsChar(const TFieldDef& def, char16_t c) {
     // What the cell shows must be typeable again: the session's digits (both halves of one
     // outside the BMP), ASCII ones, and either minus sign.
     const char32_t zero = FormatSettings.ZeroDigit;
-    const bool nativeDigit =
-        zero < 0x10000 ? c >= zero && c <= zero + 9 : c >= 0xD800 && c <= 0xDFFF;
+    const bool nativeDigit = zero < 0x10000 ? c >= zero && c <= zero + 9 : text::IsSurrogate(c);
     const bool digitOrSign =
         ado::dataset::IsDigit(c) || nativeDigit || c == u'+' || c == u'-' || c == u'\u2212';
     switch (def.DataType) {

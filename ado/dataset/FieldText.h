@@ -8,9 +8,6 @@
 
 namespace ado::dataset {
 
-// Characters of a text as the database counts them: a surrogate pair is one.
-int CharacterCount(std::u16string_view text);
-
 // Display text of one value of a field kind, as TField::DisplayText shows it.
 std::u16string FormatFieldValue(const TFieldDef& def, const TValue& value);
 // Edit text of one value (blob kinds give their text / empty).

@@ -7,6 +7,7 @@
 
 #include "ado/dataset/TypedText.h"
 #include "base/FormatSettings.h"
+#include "text/Utf16.h"
 
 namespace ado::dataset {
 
@@ -14,13 +15,7 @@ namespace {
 
 // The session's digit for d (0-9), as UTF-16.
 void AppendDigit(std::u16string& out, unsigned d) {
-    const char32_t c = FormatSettings.ZeroDigit + d;
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
+    text::AppendCodePoint(out, FormatSettings.ZeroDigit + d);
 }
 
 std::string Decimal(uint64_t v) {
@@ -93,9 +88,11 @@ std::u16string FormatFloat(double d) {
     return Localized(out);
 }
 
-// [sign] digits [separator digits] [e [sign] digits], the separator being the regional one.
-// Returns the text in the C form ("." as separator), or empty when the syntax is wrong.
-std::string CNumber(const std::u16string& t, bool allowExponent) {
+namespace {
+
+enum class Exponent { Refused, Allowed };
+
+std::string CNumber(const std::u16string& t, Exponent exponent) {
     std::string out;
     size_t i = 0;
     if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
@@ -109,7 +106,7 @@ std::string CNumber(const std::u16string& t, bool allowExponent) {
         for (++i; i < t.size() && IsDigit(t[i]); ++i, ++digits) out += static_cast<char>(t[i]);
     }
     if (digits == 0) return {};
-    if (allowExponent && i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    if (exponent == Exponent::Allowed && i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
         out += 'e';
         ++i;
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) out += static_cast<char>(t[i++]);
@@ -120,6 +117,12 @@ std::string CNumber(const std::u16string& t, bool allowExponent) {
     if (i != t.size()) return {};
     return out;
 }
+
+}  // namespace
+
+std::string CDecimalNumber(const std::u16string& t) { return CNumber(t, Exponent::Refused); }
+
+std::string CFloatNumber(const std::u16string& t) { return CNumber(t, Exponent::Allowed); }
 
 namespace {
 
@@ -191,21 +194,19 @@ TValue ParseIntegerField(const TFieldDef& def, const std::u16string& t) {
     }
     int64_t v = 0;
     bool overflow = false;
-    if (!ParseInteger(t, &v, &overflow)) Invalid(def, t, "integer");
-    if (overflow || v < low || v > high)
-        OutOfRange(def, t, std::to_string(low), std::to_string(high));
+    if (!ParseInteger(t, &v, &overflow)) Invalid("integer");
+    if (overflow || v < low || v > high) OutOfRange(std::to_string(low), std::to_string(high));
     return v;
 }
 
-TValue ParseFloatField(const TFieldDef& def, const std::u16string& t) {
+TValue ParseFloatField(const std::u16string& t) {
     double special = 0;
     if (NonFinite(t, &special)) return special;
-    const std::string c = CNumber(t, true);
+    const std::string c = CFloatNumber(t);
     double v = 0;
     // from_chars, not strtod: the C library's locale may be the session's, with a comma.
     auto [end, ec] = std::from_chars(c.data(), c.data() + c.size(), v);
-    if (c.empty() || ec != std::errc() || end != c.data() + c.size())
-        Invalid(def, t, "floating point");
+    if (c.empty() || ec != std::errc() || end != c.data() + c.size()) Invalid("floating point");
     return v;
 }
 

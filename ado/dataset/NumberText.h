@@ -20,12 +20,14 @@ std::string FractionDigits(uint32_t nanos, int places);
 // The shortest text that reads back as the same double.
 std::u16string FormatFloat(double d);
 
-// [sign] digits [separator digits] [e [sign] digits], the separator being the regional one.
-// Returns the text in the C form ("." as separator), or empty when the syntax is wrong.
-std::string CNumber(const std::u16string& t, bool allowExponent);
+// [sign] digits [separator digits], the separator being the regional one. Returns the text in
+// the C form ("." as separator), or empty when the syntax is wrong.
+std::string CDecimalNumber(const std::u16string& t);
+// The same with an exponent allowed: [e [sign] digits].
+std::string CFloatNumber(const std::u16string& t);
 
 // Typed text (ASCII digits, trimmed) of the integer kinds and of ftFloat.
 TValue ParseIntegerField(const TFieldDef& def, const std::u16string& t);
-TValue ParseFloatField(const TFieldDef& def, const std::u16string& t);
+TValue ParseFloatField(const std::u16string& t);
 
 }  // namespace ado::dataset

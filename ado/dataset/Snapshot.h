@@ -21,7 +21,9 @@ class Snapshot {
     int RowCount() const { return rows_; }
     TFieldType Kind(int col) const { return columns_[col].Kind(); }
 
-    // Filling: append one value to each column in turn, then EndRow().
+    // Filling: each column takes its values in row order, on its own, so a fetch may fill a
+    // column for a whole block of rows before the next; EndRow() then counts each row that every
+    // column holds.
     void Reserve(int rows);
     void AppendNull(int col);
     void AppendInt(int col, int64_t v);

@@ -4,6 +4,7 @@
 
 #include "ado/dataset/DatabaseError.h"
 #include "text/Ascii.h"
+#include "text/QuotedSpans.h"
 
 namespace ado::dataset {
 
@@ -41,33 +42,23 @@ bool Locates(const TFieldDef& def, const TValue& value, const WriteTarget& targe
 }
 
 bool SelectsWholeRows(const std::u16string& sql) {
-    auto lower = [](char16_t c) { return text::LowerAscii(c); };
     auto blank = [](char16_t c) { return text::IsBlankOrLineBreak(c); };
     size_t i = 0;
     // "select", "*", "from", with blanks between (none needed around "*").
-    auto word = [&](const std::u16string& w) {
+    auto word = [&](std::u16string_view w) {
         while (i < sql.size() && blank(sql[i])) ++i;
-        if (sql.size() - i < w.size()) return false;
-        for (size_t k = 0; k < w.size(); ++k)
-            if (lower(sql[i + k]) != w[k]) return false;
+        if (!text::HasAtIgnoringAsciiCase<char16_t>(sql, i, w)) return false;
         i += w.size();
         return true;
     };
     if (!word(u"select") || !word(u"*") || !word(u"from")) return false;
     if (i >= sql.size() || !blank(sql[i])) return false;
-    // No parenthesis outside quotes: no subquery, no function, no derived table.
-    char16_t quote = 0;
-    for (; i < sql.size(); ++i) {
-        const char16_t c = sql[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == u'"' || c == u'\'' || c == u'`' || c == u'[') {
-            quote = c == u'[' ? u']' : c;
-        } else if (c == u'(' || c == u')') {
-            return false;
-        }
-    }
-    return quote == 0;
+    // No parenthesis outside quotes: no subquery, no function, no derived table. Identifiers
+    // are quoted in every database's way here, "[" and "]" included.
+    text::QuotedSpans<char16_t> quotes(u"\"'`[", u"\"'`]");
+    for (; i < sql.size(); ++i)
+        if (!quotes.Quoted(sql[i]) && (sql[i] == u'(' || sql[i] == u')')) return false;
+    return !quotes.Open();
 }
 
 std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string& quote) {

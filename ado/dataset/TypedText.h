@@ -9,10 +9,11 @@
 
 namespace ado::dataset {
 
-// A text the field kind refuses; ParseFieldText words the message with the text as typed.
-[[noreturn]] void Invalid(const TFieldDef&, const std::u16string&, const char* what);
-[[noreturn]] void OutOfRange(const TFieldDef&, const std::u16string&, const std::string& low,
-                             const std::string& high);
+// A text the field kind refuses, named as "integer", "date", ...; ParseFieldText words the
+// message with the field's name and the text as typed.
+[[noreturn]] void Invalid(const char* kind);
+// A number beyond the field's range, low to high as the message shows them.
+[[noreturn]] void OutOfRange(const std::string& low, const std::string& high);
 
 bool IsBlank(char16_t c);
 std::u16string Trim(const std::u16string& s);

@@ -1,7 +1,6 @@
 #include "ado/odbc/ConnectionString.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,8 @@
 #include "text/Ascii.h"
 #include "text/Cp950.h"
 #include "text/OleDbConnectionString.h"
+#include "text/OleDbNames.h"
+#include "text/Utf16.h"
 
 // The driver manager's own notion of its system directory (libodbcinst; not in a public header).
 extern "C" char* odbcinst_system_file_path(char* buffer);
@@ -30,12 +31,20 @@ namespace {
 // Built-in providers: the ODBC bridge to a configured data source, and the host provider in its
 // default form for the IBM i Access ODBC driver with SQL naming (library.table).
 const std::map<std::u16string, std::u16string>& BuiltInProviders() {
+    auto key = [](std::u16string_view provider) {
+        return text::LowerAscii(std::u16string(provider));
+    };
     static const std::map<std::u16string, std::u16string> table = {
-        {u"msdasql.1", u"DSN=%DATASOURCE%;UID=%USER%;PWD=%PASSWORD%"},
-        {u"ibmda400.datasource.1",
+        {key(text::kOdbcProvider.Wide()), u"DSN=%DATASOURCE%;UID=%USER%;PWD=%PASSWORD%"},
+        {key(text::kHostProvider.Wide()),
          u"DRIVER={IBM i Access ODBC Driver};SYSTEM=%DATASOURCE%;UID=%USER%;PWD=%PASSWORD%;NAM=0"},
     };
     return table;
+}
+
+template <std::size_t N>
+std::u16string Key(const text::AsciiName<N>& name) {
+    return std::u16string(name.Wide());
 }
 
 }  // namespace
@@ -86,11 +95,7 @@ OdbcAttributes DriverManagerAttributes(const std::string& textIn) {
     };
     // strcasecmp in the C locale.
     auto equalsIgnoringCase = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
+        return text::EqualsIgnoringAsciiCase(a, b);
     };
     OdbcAttributes out;
     bool gotDsn = false, gotDriver = false;
@@ -202,17 +207,7 @@ Expansion Expand(const std::u16string& templ, const std::u16string& dataSource,
 
 // True when text is well-formed UTF-16 without NUL, so its UTF-8 form says the same.
 bool PassableToDriverManager(const std::u16string& s) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i];
-        if (c == u'\0') return false;
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
+    return s.find(u'\0') == std::u16string::npos && text::IsWellFormed(s);
 }
 
 }  // namespace
@@ -271,13 +266,14 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
                                      const std::u16string& defaultProvider,
                                      const std::map<std::u16string, std::u16string>& registered) {
     const ConnectionProperties props = ParseConnectionString(oledb);
-    const std::u16string password = props.Get(u"Password");
+    const std::u16string password = props.Get(Key(text::kPasswordKey));
     OdbcConnectRequest request;
     if (!password.empty()) {
         request.secrets.push_back(text::Utf16ToUtf8(password));
         request.secrets.push_back(text::Utf16ToUtf8(BracedOdbcValue(password)));
     }
-    std::u16string provider = props.Has(u"Provider") ? props.Get(u"Provider") : defaultProvider;
+    std::u16string provider =
+        props.Has(Key(text::kProviderKey)) ? props.Get(Key(text::kProviderKey)) : defaultProvider;
     const std::u16string key = text::LowerAscii(text::TrimBlanksAndLineBreaks(provider));
     std::u16string templ;
     if (auto it = registered.find(key); it != registered.end()) {
@@ -288,7 +284,8 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
         throw EDatabaseError("Provider cannot be found. It may not be properly installed.",
                              "IM002");
     }
-    Expansion expansion = Expand(templ, props.Get(u"Data Source"), props.Get(u"User ID"), password);
+    Expansion expansion = Expand(templ, props.Get(Key(text::kDataSourceKey)),
+                                 props.Get(Key(text::kUserIdKey)), password);
     if (!PassableToDriverManager(expansion.text))
         throw EDatabaseError(
             "A connection value holds a NUL or an incomplete character, which the driver "
@@ -301,7 +298,7 @@ OdbcConnectRequest ResolveConnection(const std::u16string& oledb,
             "HY024");
     request.connectionString = std::move(expansion.text);
     request.attributes = std::move(expansion.meant);
-    request.initialCatalog = props.Get(u"Initial Catalog");
+    request.initialCatalog = props.Get(Key(text::kInitialCatalogKey));
     return request;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "ado/dataset/Calendar.h"
 #include "ado/dataset/Decimal.h"
 #include "text/Cp950.h"
 
@@ -62,10 +63,7 @@ bool IsoDate(std::basic_string_view<Char> t, TDate* d) {
     if (t.size() < 10 || t[4] != Char('-') || t[7] != Char('-') || !Digits(t, 0, 4, &y) ||
         !Digits(t, 5, 2, &m) || !Digits(t, 8, 2, &day))
         return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (y < 1 || m < 1 || m > 12 || day < 1 || day > days[m - 1] + (m == 2 && leap ? 1 : 0))
-        return false;
+    if (!dataset::IsValidDate(y, m, day)) return false;
     *d = TDate{static_cast<int16_t>(y), static_cast<uint8_t>(m), static_cast<uint8_t>(day)};
     return true;
 }
@@ -176,12 +174,9 @@ bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, TValue* out
             uint32_t fraction = 0;
             if (t.size() > 19) {
                 // ".f" to ".fffffffff", no trailing zeros beyond the first digit's need.
-                if (t[19] != Char('.') || t.size() == 20 || t.size() > 29) return false;
-                uint32_t scale = 100000000;
-                for (size_t i = 20; i < t.size(); ++i, scale /= 10) {
-                    if (!IsDigit(t[i])) return false;
-                    fraction += static_cast<uint32_t>(t[i] - Char('0')) * scale;
-                }
+                if (t[19] != Char('.') || t.size() == 20 || t.size() > 29 ||
+                    dataset::ReadFractionOfSecond(t, 20, &fraction) != t.size())
+                    return false;
             }
             *out = TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
             return true;

@@ -9,6 +9,7 @@
 #include "ado/odbc/ValueCodec.h"
 #include "ado/odbc/WriteTarget.h"
 #include "ado/odbc/WriteTransaction.h"
+#include "base/Warning.h"
 
 using namespace ado::dataset;
 
@@ -203,6 +204,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
                 return {row, true};
         } catch (const EDatabaseError&) {
             // A table without rowid: by its key below, if it has one.
+            base::Warning("reading the new row by its rowid", std::current_exception());
         }
     }
     if (target_.KeyFields.size() == 1) {
@@ -216,6 +218,7 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
+            base::Warning("reading the new row back", std::current_exception());
         }
     }
     return {row, !leftOut};
@@ -246,6 +249,7 @@ bool OdbcRowWriter::GeneratedKey(TValue* value) {
         *value = v;
         return true;
     } catch (const EDatabaseError&) {
+        base::Warning("reading the generated key", std::current_exception());
         return false;
     }
 }
@@ -261,6 +265,7 @@ std::vector<TValue> OdbcRowWriter::ReadBack(const std::vector<TFieldDef>& fields
         if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row)) return row;
     } catch (const EDatabaseError&) {
         // The write is committed; showing what was written is the best left.
+        base::Warning("reading the changed row back", std::current_exception());
     }
     return values;
 }

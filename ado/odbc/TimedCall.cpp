@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ado/dataset/DatabaseError.h"
+#include "base/Warning.h"
 
 namespace ado::odbc {
 
@@ -23,6 +24,22 @@ struct CallState {
     bool abandoned = false;
     std::exception_ptr error;
 };
+
+// Runs the call on its own thread and records how it ended. Returns whether the waiting thread
+// had given up on it by then; once finished, that no longer changes.
+bool RunCall(CallState& state, const std::function<void()>& call) {
+    std::exception_ptr error;
+    try {
+        call();
+    } catch (...) {
+        error = std::current_exception();  // rethrown by the waiting thread
+    }
+    std::lock_guard lock(state.mutex);
+    state.error = error;
+    state.finished = true;
+    state.returned.notify_all();
+    return state.abandoned;
+}
 
 }  // namespace
 
@@ -65,21 +82,11 @@ bool CallAbandoningAt(Deadline deadline, std::function<void()> call,
             "HYT00");
     auto state = std::make_shared<CallState>();
     std::jthread worker([state, call = std::move(call), abandoned = std::move(abandoned)] {
-        std::exception_ptr error;
-        try {
-            call();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::unique_lock lock(state->mutex);
-        state->error = error;
-        state->finished = true;
-        state->returned.notify_all();
-        if (!state->abandoned) return;
-        lock.unlock();
+        if (!RunCall(*state, call)) return;
         try {
             abandoned();
         } catch (...) {
+            base::Warning("ending an abandoned call", std::current_exception());
         }
         --abandonedCalls;
     });

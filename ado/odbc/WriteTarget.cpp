@@ -5,6 +5,7 @@
 
 #include "ado/odbc/ResultColumns.h"
 #include "ado/odbc/ValueCodec.h"
+#include "base/Warning.h"
 
 using namespace ado::dataset;
 
@@ -80,6 +81,7 @@ std::optional<WriteTarget> FindWriteTarget(const OdbcConnection& connection,
         }
     } catch (const EDatabaseError&) {
         // Without the catalog every comparable column locates the row; the one-row check stays.
+        base::Warning("finding the table's key", std::current_exception());
         target.KeyFields.clear();
     }
 

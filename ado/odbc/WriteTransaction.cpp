@@ -1,17 +1,21 @@
 #include "ado/odbc/WriteTransaction.h"
 
+#include "base/Warning.h"
+#include "text/Cp950.h"
+
 namespace ado::odbc {
 
 namespace {
 
-// Runs a statement without parameters or result; false where the driver refuses it.
-bool Run(const OdbcConnection& c, const char16_t* sql) {
+// Runs a statement without parameters or result where nothing can be thrown; a refusal is
+// warned of.
+void Run(const OdbcConnection& c, const char16_t* sql) {
     try {
         OdbcStatement stmt = c.NewStatement();
         const SQLRETURN rc = ExecDirect(stmt, sql);
-        return Succeeded(rc) || rc == SQL_NO_DATA;
+        if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail(text::Utf16ToUtf8(sql));
     } catch (const EDatabaseError&) {
-        return false;
+        base::Warning("ending the write transaction", std::current_exception());
     }
 }
 
@@ -36,7 +40,9 @@ WriteTransaction::~WriteTransaction() {
         if (!done_) Run(c_, u"ROLLBACK");
         return;
     }
-    if (!done_) SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_ROLLBACK);
+    if (!done_ && !Succeeded(SQLEndTran(SQL_HANDLE_DBC, c_.Get(), SQL_ROLLBACK)))
+        base::Warning(
+            DiagnosticError(SQL_HANDLE_DBC, c_.Get(), "rolling back", c_.SecretsToScrub()).what());
     SQLSetConnectAttrW(c_.Get(), SQL_ATTR_AUTOCOMMIT,
                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
 }

@@ -13,6 +13,7 @@ namespace {
 using ado::dataset::DecimalFault;
 using ado::dataset::DecimalText;
 using ado::dataset::ReadDecimal;
+using ado::dataset::TrailingZeros;
 
 const char* FaultName(DecimalFault f) {
     switch (f) {
@@ -92,28 +93,29 @@ TEST(DecimalWriting, CanonicalTextWithOrWithoutFixedPlaces) {
     struct Case {
         int64_t scaled;
         int places;
-        bool fixed;
+        TrailingZeros zeros;
         const char* text;
     };
+    constexpr TrailingZeros kDropped = TrailingZeros::Dropped, kKept = TrailingZeros::Kept;
     const std::vector<Case> cases = {
-        {0, 4, false, "0"},
-        {125000, 4, false, "12.5"},
-        {-125000, 4, false, "-12.5"},
-        {10000, 4, false, "1"},
-        {-1, 4, false, "-0.0001"},
-        {1010, 4, false, "0.101"},
-        {INT64_MAX, 4, false, "922337203685477.5807"},
-        {INT64_MIN, 4, false, "-922337203685477.5808"},
-        {10000, 4, true, "1.0000"},
-        {-99999, 2, true, "-999.99"},
-        {5, 2, true, "0.05"},
-        {500, 2, false, "5"},
-        {1234, 0, true, "1234"},
-        {-7, 0, false, "-7"},
+        {0, 4, kDropped, "0"},
+        {125000, 4, kDropped, "12.5"},
+        {-125000, 4, kDropped, "-12.5"},
+        {10000, 4, kDropped, "1"},
+        {-1, 4, kDropped, "-0.0001"},
+        {1010, 4, kDropped, "0.101"},
+        {INT64_MAX, 4, kDropped, "922337203685477.5807"},
+        {INT64_MIN, 4, kDropped, "-922337203685477.5808"},
+        {10000, 4, kKept, "1.0000"},
+        {-99999, 2, kKept, "-999.99"},
+        {5, 2, kKept, "0.05"},
+        {500, 2, kDropped, "5"},
+        {1234, 0, kKept, "1234"},
+        {-7, 0, kDropped, "-7"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DecimalText(c.scaled, c.places, c.fixed), c.text)
-            << c.scaled << " at " << c.places << (c.fixed ? " fixed" : "");
+        EXPECT_EQ(DecimalText(c.scaled, c.places, c.zeros), c.text)
+            << c.scaled << " at " << c.places << (c.zeros == kKept ? " fixed" : "");
 }
 
 TEST(DecimalWriting, ReadsBackAsTheSameValue) {

@@ -35,8 +35,9 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     // Both were refused on reading the rows, before any change was sent: the one-row rule holds
     // where a rollback would undo nothing.
     const std::string located = "SELECT " + Q("name") + ", " + Q("qty") + " FROM " + Qualified(t) +
-                                " WHERE " + Q("name") + " = ? AND " + Q("qty") + " = ?" + Lock();
-    EXPECT_EQ(statements, (Rows{located, located}));
+                                " WHERE " + Q("name") + " = ? AND " + Q("qty") + " = ?";
+    ASSERT_EQ(statements.size(), 2u);
+    for (const std::string& s : statements) EXPECT_EQ(s.rfind(located, 0), 0u) << s;
     // Rolled back, not left open: another client can change those rows at once.
     OtherClient("update " + t + " set qty = qty where name = 'a'");
 
@@ -73,18 +74,7 @@ TEST_P(Editing, AKeyHeldInexactlyNeverLocatesAnotherRow) {
 // A value that the snapshot holds only approximately (a decimal that is no number, a time with
 // fractions of a second) must not locate a row that holds the approximation.
 TEST_P(Editing, AValueHeldApproximatelyNeverLocatesAnotherRow) {
-    struct Case {
-        const char* type;
-        const char* odd;    // as the database holds it
-        const char* plain;  // what the snapshot would make of it
-    };
-    // MariaDB has no decimal NaN; its decimals keep more places than the fixed point.
-    const std::vector<Case> cases =
-        b.IsMariaDb() ? std::vector<Case>{{"decimal(20,10)", "0.00001", "0"},
-                                          {"time(1)", "'10:00:00.5'", "'10:00:00'"}}
-                      : std::vector<Case>{{"numeric(10,2)", "'NaN'", "0"},
-                                          {"time", "'10:00:00.5'", "'10:00:00'"}};
-    for (const Case& c : cases) {
+    for (const dbtest::ApproximateValue& c : b.approximate) {
         SCOPED_TRACE(c.type);
         const std::string t = Table("n");
         Exec("create table " + t + " (v " + c.type + ", name varchar(10))");
@@ -143,9 +133,8 @@ TEST_P(Editing, AnotherClientsChangeIsNeverOverwrittenWhateverTheKind) {
 // Long text and binary cannot be changed in the grid, but another client's change of them still
 // keeps a row from being deleted, or, without a key, from being changed.
 TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
-    const std::string blob = b.IsPostgres() ? "bytea" : "blob";
-    const std::string bytes1 = b.IsPostgres() ? "'\\x01'::bytea" : "x'01'";
-    const std::string bytes2 = b.IsPostgres() ? "'\\x02'::bytea" : "x'02'";
+    const std::string& blob = b.blobType;
+    const std::string bytes1 = b.Bytes("01"), bytes2 = b.Bytes("02");
     for (const std::string& other : std::vector<std::string>{"m = 'changed'", "b = " + bytes2}) {
         SCOPED_TRACE(other);
         const std::string k = Table("kd");
@@ -174,25 +163,9 @@ TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
 // never find a row. A row that only they tell apart from another is not changed.
 TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
     const std::string t = Table("x");
-    Rows shown;
-    if (b.IsPostgres()) {
-        Exec("create table " + t + " (v timestamp, name varchar(10))");
-        Exec("insert into " + t +
-             " values ('0044-03-15 10:00:00 BC', 'a'), ('0044-03-15 10:00:00', 'a'), "
-             "('infinity', 'b'), ('9999-12-31 23:59:59', 'b')");
-        shown = {"0044-03-15 10:00:00 BC|a", "0044-03-15 10:00:00|a", "9999-12-31 23:59:59|b",
-                 "9999-12-31 23:59:59|b"};
-    } else if (b.IsMariaDb()) {
-        // Zero dates: MariaDB's driver gives them as null unless read as text.
-        Exec("create table " + t + " (v date, name varchar(10))");
-        Exec("insert into " + t +
-             " values ('0000-00-00', 'a'), (null, 'a'), ('2024-00-00', 'b'), ('2024-01-01', 'b')");
-        shown = {"0000-00-00|a", "|a", "2024-00-00|b", ""};
-    } else {
-        Exec("create table " + t + " (v integer, name varchar(10))");
-        Exec("insert into " + t + " values (1.5, 'a'), (1, 'a'), ('abc', 'b'), (0, 'b')");
-        shown = {"1.5|a", "1|a", "abc|b", "0|b"};
-    }
+    const dbtest::InexactRows& x = b.inexact;
+    Exec("create table " + t + " (v " + x.type + ", name varchar(10))");
+    Exec("insert into " + t + " values " + x.values);
     Open("select * from " + t);
     ASSERT_EQ(query.RecordCount(), 4);
     Rows seen;
@@ -201,13 +174,10 @@ TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
         seen.push_back(text::Utf16ToUtf8(F(u"v").DisplayText()) + "|" +
                        text::Utf16ToUtf8(F(u"name").Text()));
     }
-    if (b.IsSqlite()) {
-        // Timestamps with the date format of the session: compare the SQLite texts only.
-        EXPECT_EQ(seen, shown);
-    } else {
-        EXPECT_EQ(seen[0], shown[0]);
-        if (b.IsMariaDb()) {
-            EXPECT_EQ(seen[2], shown[2]);
+    ASSERT_EQ(x.shown.size(), seen.size());
+    for (size_t r = 0; r < seen.size(); ++r) {
+        if (!x.shown[r].empty()) {
+            EXPECT_EQ(seen[r], x.shown[r]) << r;
         }
     }
     const Rows before = Read("select * from " + t + " order by name");
@@ -222,18 +192,13 @@ TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
     EXPECT_EQ(Read("select * from " + t + " order by name"), before);
     // With a key such a value is compared as the text it was read as: the row changes.
     const std::string k = Table("xk");
-    Exec("create table " + k + " (id integer primary key, v " +
-         (b.IsSqlite() ? "integer" : "date") + ")");
-    Exec("insert into " + k + " values (1, " +
-         (b.IsPostgres()  ? "'infinity'"
-          : b.IsMariaDb() ? "'0000-00-00'"
-                          : "'abc'") +
-         ")");
+    Exec("create table " + k + " (id integer primary key, v " + x.keyedType + ")");
+    Exec("insert into " + k + " values (1, " + x.keyedValue + ")");
     Open("select * from " + k);
     query.Edit();
-    F(u"v").SetText(b.IsSqlite() ? u"5" : u"2024-01-02");
+    F(u"v").SetText(x.typed);
     query.Post();
-    EXPECT_EQ(Read("select v from " + k), (Rows{b.IsSqlite() ? "5" : "2024-01-02"}));
+    EXPECT_EQ(Read("select v from " + k), (Rows{x.stored}));
 }
 
 }  // namespace

@@ -98,25 +98,22 @@ class Editing : public ::testing::TestWithParam<Backend> {
         Connect(c);
         dbtest::Exec(c, sql);
     }
-    // An identifier quoted as the driver quotes it: backticks on MariaDB.
-    std::string Q(const std::string& name) const {
-        const std::string q = b.IsMariaDb() ? "`" : "\"";
-        return q + name + q;
-    }
-    // The table as statements name it: with its schema on PostgreSQL, its database on MariaDB.
+    std::string Q(const std::string& name) const { return b.Q(name); }
+    // The table as statements name it: with its library where it has one.
     std::string Qualified(const std::string& table) const {
-        if (b.IsPostgres()) return Q("public") + "." + Q(table);
-        if (b.IsMariaDb()) return Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + Q(table);
-        return Q(table);
+        return (b.library.empty() ? "" : Q(b.library) + ".") + Q(table);
     }
-    // The key column of a table whose key the database generates.
-    std::string SerialKey() const {
-        return b.IsPostgres()  ? "id serial primary key"
-               : b.IsMariaDb() ? "id integer primary key auto_increment"
-                               : "id integer primary key autoincrement";
+    // Another client's statement, run when the next query's writer sends a statement that
+    // starts with `when`; meanwhile holds what it met: its failure, or "went through".
+    void TryMeanwhile(const std::string& when, const std::string& sql) {
+        query.SetWriteTrace([this, when, sql](const std::u16string& s) {
+            const std::string text = text::Utf16ToUtf8(s);
+            statements.push_back(text);
+            if (text.rfind(when, 0) != 0) return;
+            meanwhile = Failure([&] { dbtest::ExecImpatiently(b, sql); });
+            if (meanwhile.empty()) meanwhile = "went through";
+        });
     }
-    // The lock of the row read before a change, where the database has one.
-    std::string Lock() const { return b.IsSqlite() ? "" : " FOR UPDATE"; }
     // A table of two equal rows and a third, made anew; engine: what follows the column list.
     std::string RepeatedRows(const std::string& base, const std::string& engine = "") {
         const std::string t = Table(base);
@@ -158,6 +155,7 @@ class Editing : public ::testing::TestWithParam<Backend> {
     TADOConnection connection;
     TADOQuery query;
     std::vector<std::string> statements;
+    std::string meanwhile;  // what TryMeanwhile's statement met
 };
 
 }  // namespace editingdb

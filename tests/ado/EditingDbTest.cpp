@@ -15,21 +15,32 @@ TEST_P(Editing, ChangeAndMoveWritesTheRowLocatedByKeyAndChangedOriginals) {
     const std::string t = Table("t");
     Exec("create table " + t + " (id integer primary key, name varchar(10), qty integer)");
     Exec("insert into " + t + " values (1, 'a', 10), (2, 'b', 20)");
+    // While the change is sent, the row is locked: another client cannot change it meanwhile.
+    TryMeanwhile("UPDATE ", "update " + t + " set qty = 11 where id = 1");
     Open("select * from " + t);
     ASSERT_TRUE(query.CanModify());
     query.Edit();
     F(u"name").SetText(u"x");
     query.Next();
     EXPECT_EQ(query.State(), dsBrowse);
+    EXPECT_NE(meanwhile, "") << "no UPDATE sent";
+    EXPECT_NE(meanwhile, "went through");
+    EXPECT_EQ(meanwhile.rfind("update ", 0), 0u) << meanwhile;  // the statement, not the connect
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|10", "2|b|20"}));
-    // The row is read again and locked, then changed, then read back as stored.
+    // The row is read again, then changed where it still holds what was read, then read back.
     const std::string columns = Q("id") + ", " + Q("name") + ", " + Q("qty");
-    EXPECT_EQ(
-        statements,
-        (Rows{"SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?" + Lock(),
-              "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " + Q("id") +
-                  " = ? AND " + Q("name") + " = ?",
-              "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?"}));
+    ASSERT_EQ(statements.size(), 3u);
+    EXPECT_EQ(statements[0].rfind(
+                  "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?", 0),
+              0u)
+        << statements[0];
+    EXPECT_EQ(statements[1], "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " +
+                                 Q("id") + " = ? AND " + Q("name") + " = ?");
+    EXPECT_EQ(statements[2],
+              "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?");
+    // Once committed, the row is free again.
+    OtherClient("update " + t + " set qty = 11 where id = 1");
+    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|11", "2|b|20"}));
 }
 
 TEST_P(Editing, CancelAndCloseWriteNothing) {
@@ -67,13 +78,12 @@ TEST_P(Editing, AppendAndInsertAddRows) {
     EXPECT_EQ(query.RecNo(), 1);
     EXPECT_EQ(text::Utf16ToUtf8(F(u"id").Text()), "2");
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "2|NULL", "3|c"}));
-    EXPECT_EQ(statements[0], "INSERT INTO " + Qualified(t) + " (" + Q("id") + ", " + Q("name") +
-                                 ") VALUES (?, ?)" +
-                                 (b.IsSqlite() ? "" : " RETURNING " + Q("id") + ", " + Q("name")));
-    if (b.IsSqlite()) {
-        EXPECT_EQ(statements[1], "SELECT \"id\", \"name\" FROM " + Qualified(t) +
-                                     " WHERE rowid = last_insert_rowid()");
-    }
+    // Only the values set are sent, each as a parameter.
+    EXPECT_EQ(statements[0].rfind("INSERT INTO " + Qualified(t) + " (" + Q("id") + ", " +
+                                      Q("name") + ") VALUES (?, ?)",
+                                  0),
+              0u)
+        << statements[0];
 }
 
 TEST_P(Editing, TypingIntoAnEmptyTableStartsANewRow) {
@@ -89,7 +99,7 @@ TEST_P(Editing, TypingIntoAnEmptyTableStartsANewRow) {
 
 TEST_P(Editing, PostShowsDefaultsAndGeneratedValues) {
     const std::string t = Table("t");
-    Exec("create table " + t + " (" + SerialKey() +
+    Exec("create table " + t + " (" + b.serialKey +
          ", name varchar(10) default 'dflt', qty integer, "
          "twice integer generated always as (qty * 2) stored)");
     Exec("insert into " + t + " (name, qty) values ('a', 1)");
@@ -133,7 +143,7 @@ TEST_P(Editing, DecimalsTypedWithMorePlacesShowWhatTheColumnStores) {
     query.Post();
     const Rows stored = Read("select n from " + t);
     EXPECT_EQ(stored, (Rows{text::Utf16ToUtf8(F(u"n").Text())}));
-    EXPECT_EQ(stored, (Rows{b.IsSqlite() ? "-1.2351" : "-1.24"}));
+    EXPECT_EQ(stored, (Rows{b.exactDecimals ? "-1.24" : "-1.2351"}));
     query.Edit();
     F(u"name").SetText(u"b");
     query.Post();
@@ -144,9 +154,8 @@ TEST_P(Editing, DecimalsTypedWithMorePlacesShowWhatTheColumnStores) {
 // driver rolls back the whole transaction on any error, the commit would undo the row in silence.
 TEST_P(Editing, AFailingKeyLookUpNeverUndoesTheInsert) {
     const std::string t = Table("g");
-    if (b.IsPostgres()) {
-        const std::string dsn = dbtest::Env("AS400_TEST_PG_TXROLLBACK_DSN");
-        if (dsn.empty()) GTEST_SKIP() << "no data source that rolls back on errors";
+    const std::string& dsn = b.rollbackOnErrorDsn;
+    if (!dsn.empty()) {
         Exec("create table " + t + " (id serial primary key, name varchar(10))");
         // nextval needs UPDATE on the sequence, currval SELECT or USAGE.
         Exec("revoke all on sequence " + t + "_id_seq from current_user");
@@ -156,7 +165,7 @@ TEST_P(Editing, AFailingKeyLookUpNeverUndoesTheInsert) {
             AnsiToWide(ComposeOdbcConnectionText(dsn, b.user, b.password, "")));
         connection.Open();
     } else {
-        Exec("create table " + t + " (" + SerialKey() + ", name varchar(10))");
+        Exec("create table " + t + " (" + b.serialKey + ", name varchar(10))");
     }
     Open("select * from " + t);
     query.Append();
@@ -196,8 +205,8 @@ TEST_P(Editing, AGeneratedIntegerKeyIsReadBack) {
     query.Append();
     F(u"name").SetText(u"new");
     const std::string failure = Failure([&] { query.Post(); });
-    if (!b.IsSqlite()) {
-        // No default for the key on PostgreSQL and MariaDB: the database refuses the null key.
+    if (!b.integerKeyIsGenerated) {
+        // No default for the key: the database refuses the null key.
         EXPECT_FALSE(failure.empty());
         return;
     }

@@ -11,9 +11,8 @@ using namespace editingdb;
 
 TEST_P(Editing, ValuesOfEveryKindLocateAndWriteTheRow) {
     const std::string t = Table("v");
-    // MariaDB's boolean is a small integer and its timestamp updates itself: bit and datetime.
-    const std::string ts = b.IsMariaDb() ? "datetime" : "timestamp";
-    const std::string boolean = b.IsMariaDb() ? "bit(1)" : "boolean";
+    const std::string& ts = b.timestampType;
+    const std::string& boolean = b.boolType;
     Exec("create table " + t + " (id integer primary key, price numeric(15,2), born date, at " +
          ts + ", ok " + boolean + ", name varchar(20), big bigint)");
     Exec("insert into " + t +
@@ -43,8 +42,8 @@ TEST_P(Editing, ValuesOfEveryKindLocateAndWriteTheRow) {
 // Identifiers come from the driver's metadata and reach the statements quoted.
 TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     const std::string t = Table("q");
-    const std::string schema = b.IsPostgres() ? t + "_lib" : "";
-    const std::string q = b.IsMariaDb() ? "`" : "\"";
+    const std::string schema = b.hasSchemas ? t + "_lib" : "";
+    const std::string& q = b.quote;
     const std::string table = (schema.empty() ? "" : Q(schema) + ".") + Q(t + " Odd" + q + q + "T");
     if (!schema.empty()) {
         Exec("drop schema if exists " + schema + " cascade");
@@ -63,8 +62,7 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     query.Delete();
     EXPECT_EQ(Read("select * from " + table), (Rows{"1|x"}));
     ASSERT_GE(statements.size(), 2u);
-    const std::string named =
-        b.IsMariaDb() ? Q(dbtest::Env("AS400_TEST_MARIADB_DATABASE")) + "." + table : table;
+    const std::string named = b.libraryIsCatalog ? Q(b.library) + "." + table : table;
     EXPECT_EQ(statements[1], "UPDATE " + named + " SET " + Q("Mixed Name") + " = ? WHERE " +
                                  Q("K" + q + q + "ey") + " = ? AND " + Q("Mixed Name") + " = ?");
     if (!schema.empty()) Exec("drop schema " + schema + " cascade");
@@ -73,7 +71,7 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
 // Column names outside ASCII come without trailing NULs, and rows of such tables are written.
 TEST_P(Editing, ColumnNamesOutsideAscii) {
     const std::string t = Table("na");
-    const std::u16string q = b.IsMariaDb() ? u"`" : u"\"";
+    const std::u16string q = AnsiToWide(b.quote);
     const std::u16string create = AnsiToWide("create table " + t) + u" (" + q + u"\u7DE8\u865F" +
                                   q + u" integer primary key, " + q + u"\u540D\u7A31" + q +
                                   u" varchar(10))";
@@ -98,7 +96,7 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
 // key and its own column, and lands although another client changed another column meanwhile
 // (without the key every column would be compared and the change refused).
 TEST_P(Editing, TableNameOutsideAsciiFindsItsKey) {
-    const std::u16string q = b.IsMariaDb() ? u"`" : u"\"";
+    const std::u16string q = AnsiToWide(b.quote);
     const std::string table = WideToAnsi(q + u"\u8A02\u55AE_" + AnsiToWide(b.name) + q);
     Exec("drop table if exists " + table);
     Exec("create table " + table + " (id integer primary key, name varchar(10), qty integer)");

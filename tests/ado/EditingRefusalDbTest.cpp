@@ -18,12 +18,10 @@ TEST_P(Editing, ARefusedConstraintKeepsTheRowInEditingWithTheProviderMessage) {
     struct Case {
         const char16_t* field;
         const char16_t* text;
-        const char* word;  // in the database's own message
+        std::string word;  // in the database's own message
     };
-    const bool m = b.IsMariaDb();
-    for (const Case& c :
-         {Case{u"qty", u"", "null"}, Case{u"qty", u"-1", m ? "constraint" : "check"},
-          Case{u"code", u"y", m ? "duplicate" : "unique"}}) {
+    for (const Case& c : {Case{u"qty", u"", "null"}, Case{u"qty", u"-1", b.checkWord},
+                          Case{u"code", u"y", b.uniqueWord}}) {
         query.Edit();
         F(c.field).SetText(c.text);
         const std::string message = Failure([&] { query.Post(); });

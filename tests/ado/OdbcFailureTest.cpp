@@ -10,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "ado/odbc/TimedCall.h"
 #include "tests/ado/OdbcQueryFixture.h"
 #include "tests/support/SilentListener.h"
+#include "tests/support/StderrCapture.h"
+#include "tests/support/Waits.h"
 
 using namespace profiles;
 
@@ -27,30 +30,48 @@ TEST_P(Db, FailuresEndInTheWarningWithTheirStates) {
         const char* what;
         std::string connectionText;
         std::string table;
-        bool connected;  // after the failure
+        bool connected;      // after the failure
+        std::string reason;  // in the line on standard error
     };
+    const std::string wrong = "Wr0ng-pw";
     std::vector<Case> cases = {
         {"unknown data source", ComposeOdbcConnectionText("NO_SUCH_DSN_X", b.user, b.password, ""),
-         t, false},
-        {"unknown provider", "Provider=SQLOLEDB.1;Data Source=x;User ID=u;Password=p", t, false},
-        {"malformed connection string", "Provider=MSDASQL.1;Data Source=\"x", t, false},
-        {"missing table", b.OdbcText(), T("t_no_such_table"), true},
-        {"empty table text", b.OdbcText(), "", true},
-        {"colon parameter", b.OdbcText(), t + " where id = :id", true},
+         t, false, "[IM002]"},
+        {"unknown provider", "Provider=SQLOLEDB.1;Data Source=x;User ID=u;Password=" + wrong, t,
+         false, "Provider cannot be found"},
+        {"malformed connection string", "Provider=MSDASQL.1;Data Source=\"x", t, false,
+         "connection-string format"},
+        {"missing table", b.OdbcText(), T("t_no_such_table"), true, T("t_no_such_table")},
+        {"empty table text", b.OdbcText(), "", true, "["},  // the driver's diagnostic record
+        {"colon parameter", b.OdbcText(), t + " where id = :id", true, "Parameter object"},
     };
     if (HasHost()) {
+        const std::string refused = "[" + b.refusedLogin;
+        cases.push_back({"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, wrong, ""), t,
+                         false, refused});
+        cases.push_back({"wrong password, host", HostText(b, b.user, wrong), t, false, refused});
         cases.push_back(
-            {"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, "wrong", ""), t, false});
-        cases.push_back({"wrong password, host", HostText(b, b.user, "wrong"), t, false});
-        cases.push_back({"unknown user, host", HostText(b, "nobody_x", b.password), t, false});
+            {"unknown user, host", HostText(b, "nobody_x", b.password), t, false, refused});
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // The state before: another result is open.
         query.SQL().Clear();
         query.SQL().Add("select * from before_" + b.name);
+        StderrCapture err;
         Run(c.connectionText, c.table);
+        const std::vector<std::string> lines = err.Lines();
         ExpectOneWarning();
+        // Why, in one line on standard error, without a password.
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        const std::string& line = lines[0];
+        EXPECT_EQ(line.rfind(std::string(program_invocation_short_name) + ": test failed: ", 0), 0u)
+            << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        EXPECT_EQ(line.find(wrong), std::string::npos) << line;
+        if (!b.password.empty()) {
+            EXPECT_EQ(line.find(b.password), std::string::npos) << line;
+        }
         EXPECT_EQ(connection.Connected(), c.connected);
         EXPECT_FALSE(query.Active());
         EXPECT_EQ(query.FieldCount(), 0);
@@ -73,12 +94,11 @@ TEST_P(Db, FailureStatesAndTextsOfTheConnection) {
         {"unknown provider", "Provider=Nope.1;Data Source=x;User ID=u;Password=Pw-9q", "IM002"},
     };
     if (HasHost()) {
-        // MariaDB refuses a login with 28000, psqlODBC with a connection failure.
-        const std::string refused = b.IsMariaDb() ? "28000" : "08";
+        const std::string& refused = b.refusedLogin;
         cases.push_back(
             {"wrong password", ComposeOdbcConnectionText(b.dsn, b.user, "Pw-9q", ""), refused});
         // Braced values: the password text cannot add a keyword (here a second password).
-        const std::string keyword = b.IsMariaDb() ? "PASSWORD" : "PWD";
+        const std::string& keyword = b.passwordKeyword;
         cases.push_back(
             {"injection", HostText(b, b.user, "Pw-9q};" + keyword + "={" + b.password), refused});
     }
@@ -110,12 +130,9 @@ TEST_P(Db, StatementWithoutAResultSetFails) {
 }
 
 TEST_P(Db, StatementPastTheCommandTimeoutFails) {
-    // psqlODBC honours the query time-out; sqliteodbc ignores it and is cancelled by the layer.
-    const std::string slow =
-        b.IsPostgres()  ? "(select pg_sleep(20) as s) x"
-        : b.IsMariaDb() ? "(select sleep(20) as s) x"
-                        : "(with recursive c(x) as (select 1 union all select x + 1 from c "
-                          "where x < 2000000000) select count(*) as n from c) x";
+    // A driver that honours the query time-out ends it; one that ignores it is cancelled by the
+    // layer.
+    const std::string& slow = b.slowTable;
     connection.SetConnectionString(AnsiToWide(b.OdbcText()));
     connection.Open();
     query.SetCommandTimeout(1);
@@ -180,8 +197,9 @@ TEST(Timeouts, UnreachableHostFailsByTheLoginTimeout) {
     c.SetConnectionString(AnsiToWide(pg.OdbcText()));
     c.Open();
     EXPECT_TRUE(c.Connected());
-    // Let the abandoned attempt end (the listener's queue is reset when it closes).
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The abandoned attempt ends (the listener's queue is reset when it closes).
+    listener.Close();
+    EXPECT_TRUE(testwait::Eventually([] { return ado::odbc::AbandonedCallsRunning() == 0; }));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using dbtest::Backend;
 // The host test's connection text for the server that the host provider is registered for.
 inline std::string HostText(const Backend& b, const std::string& user,
                             const std::string& password) {
-    return profiles::ComposeIbmda400ConnectionText(dbtest::HostServerOf(b).host, user, password);
+    return profiles::ComposeIbmda400ConnectionText(b.host, user, password);
 }
 inline std::string HostText(const std::string& user, const std::string& password) {
     return HostText(dbtest::Postgres(), user, password);
@@ -33,11 +33,11 @@ class Db : public ::testing::TestWithParam<Backend> {
         b = GetParam();
         SKIP_UNLESS_AVAILABLE(b);
         // The host test reaches this backend's own server where its driver is registered for it.
-        if (b.IsMariaDb()) host.emplace(b);
+        if (b.HasHost()) host.emplace(b);
         query.SetConnection(&connection);
         connection.SetLoginPrompt(false);
     }
-    bool HasHost() const { return !b.IsSqlite(); }
+    bool HasHost() const { return b.HasHost(); }
 
     // Opens a set-up connection of its own for creating tables.
     void Setup(const std::vector<std::string>& statements) { dbtest::ExecAll(b, statements); }

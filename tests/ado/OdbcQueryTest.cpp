@@ -32,9 +32,7 @@ TEST_P(Db, OdbcTestOpensTheTableThroughTheDataSource) {
     EXPECT_EQ(query.Fields(0).Def().BaseTable, AnsiToWide(t));
     EXPECT_EQ(query.Fields(0).Def().BaseColumn, u"id");
     // A non-empty initial catalog is selected after connecting (the database itself here).
-    const std::string catalog = b.IsPostgres()  ? dbtest::Env("AS400_TEST_PG_DATABASE")
-                                : b.IsMariaDb() ? dbtest::Env("AS400_TEST_MARIADB_DATABASE")
-                                                : "main";
+    const std::string& catalog = b.database;
     Run(ComposeOdbcConnectionText(b.dsn, b.user, b.password, catalog), t);
     EXPECT_TRUE(app.boxes.empty());
     EXPECT_EQ(query.RecordCount(), 2);
@@ -83,42 +81,38 @@ class HostDb : public Db {};
 
 TEST_P(HostDb, HostTestOpensASchemaQualifiedTableThroughTheProviderRegistration) {
     const std::string t = T("t_host");
-    const std::string prefix = b.IsMariaDb() ? "AS400_TEST_MARIADB_" : "AS400_TEST_PG_";
-    const std::string database = dbtest::Env((prefix + "DATABASE").c_str());
+    const std::string& database = b.database;
     Setup({"drop table if exists " + t, "create table " + t + " (k integer)",
            "insert into " + t + " values (42)"});
     // A library-qualified name: the schema on PostgreSQL, the database on MariaDB.
-    Run(HostText(b, b.user, b.password), (b.IsMariaDb() ? database : "public") + "." + t);
+    Run(HostText(b, b.user, b.password), b.library + "." + t);
     EXPECT_TRUE(app.boxes.empty());
     ASSERT_TRUE(query.Active());
     ASSERT_EQ(query.RecordCount(), 1);
     EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{42}));
-    if (b.IsMariaDb())
-        EXPECT_EQ(query.Fields(0).Def().BaseCatalog, AnsiToWide(database));
+    if (b.libraryIsCatalog)
+        EXPECT_EQ(query.Fields(0).Def().BaseCatalog, AnsiToWide(b.library));
     else
-        EXPECT_EQ(query.Fields(0).Def().BaseSchema, u"public");
+        EXPECT_EQ(query.Fields(0).Def().BaseSchema, AnsiToWide(b.library));
     // It reached the intended server and database, not a default one.
     query.SQL().Clear();
-    query.SQL().Add(b.IsMariaDb() ? "select database() as db, cast(@@port as signed) as port"
-                                  : "select current_database() as db, inet_server_port() as port");
+    query.SQL().Add(b.serverQuery);
     query.Open();
     EXPECT_EQ(query.Fields(0).Value(), TValue(AnsiToWide(database)));
-    EXPECT_EQ(query.Fields(1).Value(),
-              TValue(int64_t{std::atoi(dbtest::Env((prefix + "PORT").c_str()).c_str())}));
+    EXPECT_EQ(query.Fields(1).Value(), TValue(int64_t{std::atoi(b.port.c_str())}));
 }
 
 TEST_P(Db, ColonsAndQuotesReachTheServerAsScanned) {
     // A colon inside quotes stays; a backquoted or double-quoted name keeps its colon.
-    const std::string quoted = b.IsPostgres() ? "(select 'a:b' as v, 1 as \"c:d\") s"
-                                              : "(select 'a:b' as v, 1 as `c:d`) s";
+    const std::string quoted = "(select 'a:b' as v, 1 as " + b.Q("c:d") + ") s";
     Run(b.OdbcText(), quoted);
     EXPECT_TRUE(app.boxes.empty());
     ASSERT_TRUE(query.Active());
     EXPECT_EQ(query.Fields(0).Value(), TValue(std::u16string(u"a:b")));
     EXPECT_EQ(query.Fields(1).FieldName(), u"c:d");
-    if (b.IsPostgres()) {
-        // "::" arrives as one colon: an array slice [2:3], which "2::3" would not be.
-        Run(b.OdbcText(), "(select array_to_string((array[1,2,3])[2::3], ',') as v) s");
+    if (!b.colonsQuery.empty()) {
+        // "::" arrives as one colon.
+        Run(b.OdbcText(), b.colonsQuery);
         EXPECT_TRUE(app.boxes.empty());
         ASSERT_TRUE(query.Active());
         EXPECT_EQ(query.Fields(0).Value(), TValue(std::u16string(u"2,3")));
@@ -154,9 +148,7 @@ TEST_P(Db, TestWhileTheOtherTestsResultIsOpenAndTheSameButtonTwice) {
     const TADOConnection* first = &connection;
     std::u16string firstSession;
     if (HasHost()) {
-        const std::string session = b.IsPostgres()
-                                        ? "(select cast(pg_backend_pid() as varchar(20)) as pid) s"
-                                        : "(select cast(connection_id() as char(20)) as pid) s";
+        const std::string& session = b.sessionTable;
         Run(b.OdbcText(), session);
         firstSession = std::get<std::u16string>(query.Fields(0).Value());
         Run(b.OdbcText(), session);

@@ -17,45 +17,30 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     std::u16string longText;
     for (int i = 0; i < 20003; ++i) longText += static_cast<char16_t>(u'a' + i % 26);
     longText += u"\u4E2D";
-    if (b.IsPostgres()) {
-        Setup({"drop table if exists " + t,
-               "create table " + t +
-                   " (id serial primary key, i integer, s smallint, g bigint, n numeric(15,2), "
-                   "f double precision, d date, tm time, ts timestamp, bo boolean, vc varchar(40), "
-                   "ch char(5), tx text, bn bytea, u uuid)"});
-    } else if (b.IsMariaDb()) {
-        Setup({"drop table if exists " + t,
-               "create table " + t +
-                   " (id integer primary key auto_increment, i integer, s smallint, g bigint, "
-                   "n numeric(15,2), f double, d date, tm time, ts datetime(3), bo bit(1), "
-                   "vc varchar(40), ch char(5), tx text, bn blob, u varchar(36))"});
-    } else {
-        Setup({"drop table if exists " + t,
-               "create table " + t +
-                   " (id integer primary key autoincrement, i integer, s smallint, g bigint, "
-                   "n numeric(15,2), f double, d date, tm time, ts timestamp, bo bit, "
-                   "vc varchar(40), ch char(5), tx text, bn blob, u varchar(36))"});
-    }
+    Setup({"drop table if exists " + t,
+           "create table " + t + " (" + b.serialKey +
+               ", i integer, s smallint, g bigint, n numeric(15,2), f " + b.doubleType +
+               ", d date, tm time, ts " + b.fineTimestampType + ", bo " + b.boolType +
+               ", vc varchar(40), ch char(5), tx text, bn " + b.blobType + ", u " + b.uuidType +
+               ")"});
     {
         TADOConnection c;
         c.SetConnectionString(AnsiToWide(b.OdbcText()));
         c.Open();
-        const std::string bytes = b.IsPostgres() ? "'\\x00ff41'::bytea" : "x'00ff41'";
+        const std::string bytes = b.Bytes("00ff41");
         const std::string uuid = "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'";
         dbtest::Exec(c, "insert into " + t +
                             " (i, s, g, n, f, d, tm, ts, bo, vc, ch, tx, bn, u) values "
                             "(2147483647, -32768, 9223372036854775807, 12.50, 0.1, "
                             "'2024-02-29', '23:59:58', '1999-12-31 23:59:59.123', " +
-                            std::string(b.IsPostgres() ? "true" : "1") + ", " +
-                            TextLiteral(chinese) + ", 'ab', " + TextLiteral(outside) + ", " +
-                            bytes + ", " + uuid + ")");
+                            b.trueLiteral + ", " + TextLiteral(chinese) + ", 'ab', " +
+                            TextLiteral(outside) + ", " + bytes + ", " + uuid + ")");
         dbtest::Exec(c, "insert into " + t +
                             " (i, s, g, n, f, d, tm, ts, bo, vc, ch, tx, bn, u) values "
                             "(-2147483648, 32767, -9223372036854775807, -9999999999999.99, "
                             "-1e300, '0001-01-01', '00:00:00', '2038-01-19 03:14:08', " +
-                            std::string(b.IsPostgres() ? "false" : "0") + ", '', 'abcde', " +
-                            TextLiteral(longText) + ", " + (b.IsPostgres() ? "''::bytea" : "x''") +
-                            ", null)");
+                            b.falseLiteral + ", '', 'abcde', " + TextLiteral(longText) + ", " +
+                            b.Bytes("") + ", null)");
         dbtest::Exec(c, "insert into " + t + " (i) values (null)");
     }
     connection.SetConnectionString(AnsiToWide(b.OdbcText()));
@@ -79,19 +64,23 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(kind("bo"), ftBoolean);
     EXPECT_EQ(kind("f"), ftFloat);
     EXPECT_TRUE(query.FindField(u"id")->AutoIncrement());
-    EXPECT_TRUE(query.FindField(u"id")->Def().Required || !b.IsPostgres());
+    EXPECT_TRUE(query.FindField(u"id")->Def().Required || !b.reportsKeyRequired);
     EXPECT_FALSE(query.FindField(u"i")->Def().Required);
 
     // Row 1.
     EXPECT_EQ(value("i"), TValue(int64_t{2147483647}));
     EXPECT_EQ(value("s"), TValue(int64_t{-32768}));
     EXPECT_EQ(value("g"), TValue(int64_t{9223372036854775807}));
-    if (!b.IsSqlite()) {
+    if (b.exactDecimals) {
         EXPECT_EQ(kind("n"), ftBCD);
         EXPECT_EQ(query.FindField(u"n")->Def().Precision, 15);
         EXPECT_EQ(query.FindField(u"n")->Def().Scale, 2);
         EXPECT_EQ(query.FindField(u"n")->DisplayWidth(), 16);
         EXPECT_EQ(value("n"), TValue(TBcd{125000, false}));
+    } else {
+        EXPECT_EQ(value("n"), TValue(12.5));
+    }
+    if (b.declaredKinds) {
         EXPECT_EQ(kind("tm"), ftTime);
         EXPECT_EQ(kind("tx"), ftMemo);
         EXPECT_EQ(kind("bn"), ftBlob);
@@ -99,16 +88,10 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
         EXPECT_EQ(kind("vc"), ftWideString);
         EXPECT_EQ(kind("ch"), ftFixedWideChar);
     }
-    if (b.IsMariaDb()) {
-        // MariaDB drops the trailing blanks of a CHAR value.
-        EXPECT_EQ(value("ch"), TValue(std::u16string(u"ab")));
-        EXPECT_EQ(value("u"), TValue(std::u16string(u"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11")));
-    } else if (b.IsPostgres()) {
+    if (b.hasGuid) {
         EXPECT_EQ(kind("u"), ftGuid);
         EXPECT_EQ(value("u"), TValue(std::u16string(u"A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11")));
     } else {
-        // sqliteodbc holds numeric(15,2) as a double.
-        EXPECT_EQ(value("n"), TValue(12.5));
         EXPECT_EQ(value("u"), TValue(std::u16string(u"a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11")));
     }
     EXPECT_EQ(display("n"), u"12.5");
@@ -122,9 +105,7 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(value("vc"), TValue(chinese));
     EXPECT_EQ(value("tx"), TValue(outside));
     EXPECT_EQ(std::get<std::u16string>(value("ch")).substr(0, 2), u"ab");
-    if (b.IsPostgres()) {
-        EXPECT_EQ(value("ch"), TValue(std::u16string(u"ab   ")));
-    }
+    EXPECT_EQ(value("ch"), TValue(std::u16string(b.padsChar ? u"ab   " : u"ab")));
     EXPECT_EQ(value("bn"), TValue(TBytes{std::string("\x00\xff\x41", 3)}));
 
     // Row 2: the other ends, empty values, a long text read past its bound size.
@@ -132,7 +113,7 @@ TEST_P(Db, ValuesOfEveryKindComeBackExactly) {
     EXPECT_EQ(value("i"), TValue(int64_t{-2147483647 - 1}));
     EXPECT_EQ(value("s"), TValue(int64_t{32767}));
     EXPECT_EQ(value("g"), TValue(int64_t{-9223372036854775807}));
-    if (!b.IsSqlite()) {
+    if (b.exactDecimals) {
         EXPECT_EQ(value("n"), TValue(TBcd{-99999999999999900, false}));
     }
     EXPECT_EQ(value("f"), TValue(-1e300));
@@ -209,11 +190,7 @@ TEST_P(Db, ResultColumnsWithRepeatedNames) {
 TEST_P(Db, EmptyResultAndManyRowsAcrossBlocks) {
     const std::string t = T("t_blocks");
     const std::string fill =
-        b.IsPostgres()  ? "insert into " + t + " select g, 'r' || g from generate_series(1, 2500) g"
-        : b.IsMariaDb() ? "insert into " + t + " select seq, concat('r', seq) from seq_1_to_2500"
-                        : "insert into " + t +
-                              " with recursive c(x) as (select 1 union all select x + 1 from c "
-                              "where x < 2500) select x, 'r' || x from c";
+        "insert into " + t + " select x, " + b.concat("'r'", "x") + " from " + b.series(2500);
     Setup({"drop table if exists " + t, "create table " + t + " (id integer, v varchar(10))"});
     Run(b.OdbcText(), t);
     ASSERT_TRUE(query.Active());

@@ -20,6 +20,7 @@
 #include "ado/odbc/TimedCall.h"
 #include "tests/support/DbTestEnv.h"
 #include "tests/support/SilentListener.h"
+#include "tests/support/Waits.h"
 
 using namespace profiles;
 
@@ -49,13 +50,8 @@ class Gate {
 };
 
 // Abandoned calls end on their own thread; waits until none is left (or gives up).
-bool NoAbandonedCallsWithin(seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (ado::odbc::AbandonedCallsRunning() > 0) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
+bool NoAbandonedCallsLeft() {
+    return testwait::Eventually([] { return ado::odbc::AbandonedCallsRunning() == 0; });
 }
 
 TEST(TimedCall, CallInTimeGivesItsResultOrItsFailure) {
@@ -109,7 +105,7 @@ TEST(TimedCall, LateCallIsAbandonedAndCleansUpAfterItself) {
     EXPECT_EQ(ado::odbc::AbandonedCallsRunning(), 1);
     EXPECT_FALSE(*cleanedUp);
     gate->Open();
-    EXPECT_TRUE(NoAbandonedCallsWithin(seconds(10)));
+    EXPECT_TRUE(NoAbandonedCallsLeft());
     EXPECT_TRUE(*cleanedUp);
 }
 
@@ -132,7 +128,7 @@ TEST(TimedCall, AbandonedCallsAreBounded) {
     EXPECT_LT(Clock::now() - start, seconds(1));
     EXPECT_FALSE(ran);
     gate->Open();
-    ASSERT_TRUE(NoAbandonedCallsWithin(seconds(10)));
+    ASSERT_TRUE(NoAbandonedCallsLeft());
     EXPECT_TRUE(ado::odbc::CallAbandoningAt(
         Clock::now() + seconds(10), [&] { ran = true; }, [] {}));
     EXPECT_TRUE(ran);
@@ -222,7 +218,7 @@ TEST(Timeouts, AbandonedConnectHoldsUpTheNextTestNoLongerThanItsOwnTimeout) {
     // The silent host goes away: the abandoned attempts return and let go of what they hold.
     closer.request_stop();
     closer.join();
-    EXPECT_TRUE(NoAbandonedCallsWithin(seconds(15)));
+    EXPECT_TRUE(NoAbandonedCallsLeft());
     start = Clock::now();
     connection.Open();
     EXPECT_TRUE(connection.Connected());

@@ -107,6 +107,11 @@ keys Return
 wait_for 10 bash -c "! xdotool search --onlyvisible --name '^啟動警告\$' >/dev/null 2>&1" ||
     fail "the warning did not close"
 kill -0 "$app_pid" || fail "the program ended"
+# Why it failed is one line on standard error, with the driver's SQLSTATE and no password.
+why=$(grep '^Project1: ' "$work/app.log" || true)
+[ "$(grep -c . <<<"$why")" = 1 ] && grep -q '^Project1: test failed: .*\[08' <<<"$why" ||
+    fail "not one line saying why the test failed: $why"
+! grep -qF -- "$AS400_TEST_PG_PASSWORD" "$work/app.log" || fail "the password is in the log"
 
 # The right password: the grid fills; change the second column of the first row, move down.
 field 408 136 "$AS400_TEST_PG_PASSWORD"

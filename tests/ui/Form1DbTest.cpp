@@ -49,12 +49,14 @@ class Form1DbTest : public QObject {
     void buttons_data() {
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("hostTest");
-        QTest::newRow("ODBC test, pg") << "pg" << false;
-        QTest::newRow("ODBC test, sqlite") << "sqlite" << false;
-        QTest::newRow("ODBC test, mariadb") << "mariadb" << false;
-        // The host provider is registered for psqlODBC and for MariaDB's driver.
-        QTest::newRow("IBMDA400 test, pg") << "pg" << true;
-        QTest::newRow("IBMDA400 test, mariadb") << "mariadb" << true;
+        for (const dbtest::Backend& backend : dbtest::Backends())
+            QTest::newRow(("ODBC test, " + backend.name).c_str())
+                << QString::fromStdString(backend.name) << false;
+        // Where the host provider is registered for the backend's driver.
+        for (const dbtest::Backend& backend : dbtest::Backends())
+            if (backend.HasHost())
+                QTest::newRow(("IBMDA400 test, " + backend.name).c_str())
+                    << QString::fromStdString(backend.name) << true;
     }
     void buttons() {
         QFETCH(QString, backend);
@@ -68,7 +70,7 @@ class Form1DbTest : public QObject {
         TEdit* tableField = hostTest ? Form1->Edit10 : Form1->Edit1;
         QWidget* button = hostTest ? static_cast<QWidget*>(Form1->Button2) : Form1->Button1;
         if (hostTest) {
-            Form1->Edit6->setText(Q(dbtest::HostServerOf(b).host));
+            Form1->Edit6->setText(Q(b.host));
             Form1->Edit7->setText(Q(b.user));
             Form1->Edit8->setText(Q(b.password));
         } else {
@@ -98,7 +100,7 @@ class Form1DbTest : public QObject {
 
         // A refused password: the warning, and everything closed.
         tableField->setText(table);
-        if (!b.IsSqlite()) {
+        if (b.ChecksPasswords()) {
             (hostTest ? Form1->Edit8 : Form1->Edit4)->setText("wrong");
             box = AnswerBox([&] { Press(button); });
             QVERIFY(box.shown);

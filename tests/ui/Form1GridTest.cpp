@@ -9,6 +9,8 @@
 
 #include "ado/components/ADOQuery.h"
 #include "tests/support/DbTestEnv.h"
+#include "tests/support/StderrCapture.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/Form1Fields.h"
 #include "tests/ui/ModalBox.h"
 #include "ui/Unit1.h"
@@ -70,9 +72,8 @@ class Form1GridTest : public QObject {
     }
     void initTestCase_data() {
         QTest::addColumn<QString>("backend");
-        QTest::newRow("pg") << QString("pg");
-        QTest::newRow("sqlite") << QString("sqlite");
-        QTest::newRow("mariadb") << QString("mariadb");
+        for (const dbtest::Backend& backend : dbtest::Backends())
+            QTest::newRow(backend.name.c_str()) << QString::fromStdString(backend.name);
     }
 
     void emptyAtStartAndAfterAFailedTest() {
@@ -187,12 +188,23 @@ class Form1GridTest : public QObject {
         Form1->DBGrid1->setFocus();
         Form1->DBGrid1->SetSelectedIndex(1);
         Type("two");
+        StderrCapture err;
         const SeenBox box = AnswerBox([&] { Key(Qt::Key_Down); });
+        const std::vector<std::string> lines = err.Lines();
         QVERIFY(box.shown);
         QCOMPARE(box.icon, QMessageBox::Critical);
-        // MariaDB words it "Duplicate entry".
-        QVERIFY2(box.text.contains(b.IsMariaDb() ? "duplicate" : "unique", Qt::CaseInsensitive),
+        QVERIFY2(box.text.contains(QString::fromStdString(b.uniqueWord), Qt::CaseInsensitive),
                  qPrintable(box.text));
+        // And in one line on standard error, as the box says it, without a password.
+        QCOMPARE(lines.size(), size_t{1});
+        const QString line = QString::fromStdString(lines[0]);
+        QString said = box.text.section(u'\n', 0, 0);
+        if (said.endsWith(u'.')) said.chop(1);  // the box ends a sentence
+        QVERIFY2(line.startsWith(QString(program_invocation_short_name) + ": " + said),
+                 qPrintable(line));
+        QVERIFY2(line.contains(QString::fromStdString(b.uniqueWord), Qt::CaseInsensitive),
+                 qPrintable(line));
+        QVERIFY(b.password.empty() || !line.contains(QString::fromStdString(b.password)));
         // Nothing moved: the row is still being changed, the editor keeps the text.
         QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
         QCOMPARE(Form1->ADOQuery1->RecNo(), 1);
@@ -232,8 +244,8 @@ class Form1GridTest : public QObject {
     void clickOnATestButtonWritesThePendingTextFirst() {
         const std::string t = T("click");
         ShowEditable(t);
-        if (b.IsPostgres()) {
-            Form1->Edit6->setText(QString::fromStdString(dbtest::Env("AS400_TEST_PG_HOST")));
+        if (b.HostByDefault()) {
+            Form1->Edit6->setText(QString::fromStdString(b.host));
             Form1->Edit7->setText(QString::fromStdString(b.user));
             Form1->Edit8->setText(QString::fromStdString(b.password));
             Form1->Edit10->setText(QString::fromStdString(t));
@@ -258,7 +270,7 @@ class Form1GridTest : public QObject {
                 QVERIFY2(box.shown, qPrintable(which));
                 QCOMPARE(box.icon, QMessageBox::Critical);
                 QVERIFY2(box.text.contains("'abc' is not a valid"), qPrintable(box.text));
-                QTest::qWait(50);  // nothing comes later either
+                QVERIFY(testwait::Settled());  // nothing comes later either
                 QCOMPARE(clicks.count(), 0);
                 QVERIFY(Form1->ADOQuery1->Active());
                 QCOMPARE(Form1->ADOQuery1->State(), dsEdit);
@@ -278,10 +290,10 @@ class Form1GridTest : public QObject {
                 QCOMPARE(QApplication::focusWidget(), button);
                 box = AnswerBox([&] { QTest::mouseRelease(button, Qt::LeftButton); });
                 QCOMPARE(clicks.count(), 1);
-                // The host test reaches only the PostgreSQL server; elsewhere it ends in the
-                // warning, never in the conversion message.
+                // The host test reaches only the server the provider is registered for;
+                // elsewhere it ends in the warning, never in the conversion message.
                 if (box.shown) QCOMPARE(box.icon, QMessageBox::Warning);
-                QVERIFY(!(b.IsPostgres() && box.shown));
+                QVERIFY(!(b.HostByDefault() && box.shown));
                 QCOMPARE(ReadBack(t), stored);
                 QVERIFY(!Form1->DBGrid1->EditorMode());
             }

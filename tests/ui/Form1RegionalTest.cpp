@@ -108,7 +108,7 @@ class Form1RegionalTest : public QObject {
     }
     void init() {
         QFETCH_GLOBAL(QString, backend);
-        b = backend == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
+        b = dbtest::ByName(backend.toStdString());
         if (!b.available) QSKIP(qPrintable(backend + " test database not set up"));
         s = nullptr;
         for (const SessionTexts& candidate : kSessions)
@@ -139,8 +139,8 @@ class Form1RegionalTest : public QObject {
     // Without a key the row is found by all its values: the one held in memory must be the
     // database's exactly, or the change lands on a row that only looks the same.
     void keylessChangeTouchesOnlyItsRow() {
-        // SQLite holds numeric(15,2) as a double, which no row is located by.
-        if (!b.IsPostgres()) QSKIP("exact decimals on PostgreSQL only");
+        // A numeric(15,2) held as a double locates no row.
+        if (!b.exactDecimals) QSKIP("no exact decimals");
         const std::string t = T("keyless");
         Setup({"drop table if exists " + t, "create table " + t + " (n numeric(15,2))",
                "insert into " + t + " values (12.50)", "insert into " + t + " values (12.00)"});

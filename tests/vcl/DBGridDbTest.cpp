@@ -84,9 +84,8 @@ class DBGridDbTest : public QObject {
 
     void backends() {
         QTest::addColumn<QString>("backend");
-        QTest::newRow("pg") << QString("pg");
-        QTest::newRow("sqlite") << QString("sqlite");
-        QTest::newRow("mariadb") << QString("mariadb");
+        for (const dbtest::Backend& b : dbtest::Backends())
+            QTest::newRow(b.name.c_str()) << QString::fromStdString(b.name);
     }
 
   private slots:
@@ -113,27 +112,14 @@ void DBGridDbTest::everyKind() {
     const std::string t = f.T("kinds");
     const std::u16string chinese = u"\u4E2D\u6587\u8CC7\u6599";
     const std::u16string outside = u"\U00020000\u00E9\u20AC\u0E01";
-    if (b.IsPostgres()) {
-        f.Setup({"drop table if exists " + t,
-                 "create table " + t +
-                     " (id serial primary key, i integer, s smallint, g bigint, n numeric(15,2), "
-                     "f double precision, d date, tm time, ts timestamp, bo boolean, "
-                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn bytea)"});
-    } else if (b.IsMariaDb()) {
-        f.Setup({"drop table if exists " + t,
-                 "create table " + t +
-                     " (id integer primary key auto_increment, i integer, s smallint, g bigint, "
-                     "n numeric(15,2), f double, d date, tm time, ts datetime, bo bit(1), "
-                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn blob)"});
-    } else {
-        f.Setup({"drop table if exists " + t,
-                 "create table " + t +
-                     " (id integer primary key autoincrement, i integer, s smallint, g bigint, "
-                     "n numeric(15,2), f double, d date, tm time, ts timestamp, bo bit, "
-                     "vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn blob)"});
-    }
-    const std::string yes = b.IsPostgres() ? "true" : "1";
-    const std::string bytes = b.IsPostgres() ? "'\\x00ff41'::bytea" : "x'00ff41'";
+    f.Setup({"drop table if exists " + t,
+             "create table " + t + " (" + b.serialKey +
+                 ", i integer, s smallint, g bigint, n numeric(15,2), f " + b.doubleType +
+                 ", d date, tm time, ts " + b.timestampType + ", bo " + b.boolType +
+                 ", vc varchar(40), wide_title_for_a_short_column char(2), tx text, bn " +
+                 b.blobType + ")"});
+    const std::string& yes = b.trueLiteral;
+    const std::string bytes = b.Bytes("00ff41");
     f.Setup({"insert into " + t +
                  " (i, s, g, n, f, d, tm, ts, bo, vc, wide_title_for_a_short_column, tx, bn) "
                  "values (-7, -32768, 9223372036854775807, 12.50, 0.5, '2024-02-29', "
@@ -162,14 +148,13 @@ void DBGridDbTest::everyKind() {
     QCOMPARE(f.Cell(1, "vc"), QString::fromStdU16String(outside));
     QCOMPARE(f.Cell(0, "tx"), QString("(MEMO)"));
     QCOMPARE(f.Cell(1, "tx"), QString("(Memo)"));
-    // bytea and MariaDB's blob are long binaries; sqliteodbc reports a blob as a byte string.
     const QString bin = QString::fromUtf16(BlobKindName(f.query.FindField(u"bn")->DataType()));
-    QCOMPARE(bin, b.IsSqlite() ? QString("Bytes") : QString("Blob"));
+    QCOMPARE(bin, b.longBinary ? QString("Blob") : QString("Bytes"));
     QCOMPARE(f.Cell(0, "bn"), "(" + bin.toUpper() + ")");
     QCOMPARE(f.Cell(1, "bn"), "(" + bin + ")");
     for (const char* c : {"i", "n", "d", "ts", "bo", "wide_title_for_a_short_column"})
         QVERIFY2(f.Cell(1, c).isEmpty(), c);
-    if (b.IsPostgres()) QCOMPARE(f.Cell(0, "wide_title_for_a_short_column"), QString("a "));
+    QCOMPARE(f.Cell(0, "wide_title_for_a_short_column"), QString(b.padsChar ? "a " : "a"));
 
     // Numbers right, the rest left; widths from the display width or the title.
     for (const char* c : {"id", "i", "s", "g", "n", "f"}) QVERIFY2(f.RightAligned(c), c);
@@ -182,8 +167,8 @@ void DBGridDbTest::everyKind() {
     QCOMPARE(
         f.Width("wide_title_for_a_short_column"),
         QFontMetrics(f.grid->TitleFont()).horizontalAdvance("wide_title_for_a_short_column") + 4);
-    // sqliteodbc reports numeric(15,2) as a double.
-    QCOMPARE(f.Width("n"), f.ExpectedWidth("n", b.IsSqlite() ? 10 : 16));
+    // A numeric(15,2) reported as a double is as wide as one.
+    QCOMPARE(f.Width("n"), f.ExpectedWidth("n", b.exactDecimals ? 16 : 10));
 }
 
 void DBGridDbTest::emptyTableAndScrollBar() {
@@ -252,8 +237,8 @@ void DBGridDbTest::secondTestRebuilds() {
 
 void DBGridDbTest::repeatedColumnNames() {
     FIXTURE();
-    // SQLite lets a column go without a name; PostgreSQL and MariaDB always name one.
-    const bool unnamed = b.IsSqlite();
+    // Where a column may go without a name.
+    const bool unnamed = b.allowsUnnamedColumn;
     f.Show(std::string("select 1 as a, 2 as a, 'x' as b") + (unnamed ? ", 4 as \"\"" : ""));
     QCOMPARE(f.Model()->columnCount(), unnamed ? 4 : 3);
     QCOMPARE(f.Model()->headerData(0, Qt::Horizontal).toString(), QString("a"));

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "tests/support/Waits.h"
 #include "tests/vcl/DBGridTest.h"
 
 void DBGridTest::navigationKeys() {
@@ -254,8 +255,9 @@ void DBGridTest::refusedWriteFromTheScrollBarRestoresTheView() {
     for (const Move& m : moves) {
         TestApplication::Instance()->errors.clear();
         m.run();
-        QTRY_COMPARE_WITH_TIMEOUT(TestApplication::Instance()->errors.size(), 1, 2000);
-        QTest::qWait(20);  // and no second one
+        QVERIFY(testwait::EventuallyInLoop(
+            [] { return !TestApplication::Instance()->errors.isEmpty(); }));
+        QVERIFY(testwait::Settled());  // and no second one
         QCOMPARE(TestApplication::Instance()->errors, QStringList{"refused by the database"});
         QVERIFY2(unmoved(), qPrintable(QString(m.how) + ": " + state()));
         QVERIFY(f.grid->viewport()->rect().contains(f.grid->visualRect(f.grid->currentIndex())));

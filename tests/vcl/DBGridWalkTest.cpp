@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -25,6 +26,7 @@
 #include "ado/odbc/OdbcRowWriter.h"
 #include "base/FormatSettings.h"
 #include "tests/support/DbTestEnv.h"
+#include "tests/support/Waits.h"
 #include "tests/vcl/GridFixtures.h"
 #include "vcl/DBGridModel.h"
 
@@ -72,23 +74,27 @@ std::string RowKey(const Snapshot& s, int row) {
 struct Table {
     const char* name;
     bool keyed;
-    const char* pg;
-    const char* sqlite;
-    const char* rows;  // values of the first rows
+    const char* columns;  // with the double's type as %s
+    const char* rows;     // values of the first rows
 };
 
 const Table kTables[] = {
     {"keyed", true,
-     "(id integer primary key, name varchar(10), qty integer, f float8, n numeric(12,6), "
-     "d date, flag varchar(1) default 'N')",
-     "(id integer primary key, name varchar(10), qty integer, f float, n numeric(12,6), "
+     "(id integer primary key, name varchar(10), qty integer, f %s, n numeric(12,6), "
      "d date, flag varchar(1) default 'N')",
      "(1, 'a', 1, 0.5, 1.123456, '2024-01-02', null), (2, 'b', null, 0.1, 2, null, 'Y'), "
      "(3, 'a', 1, 0.5, 1.123456, '2024-01-02', null)"},
-    {"keyless", false, "(name varchar(10), qty integer, f float8, flag varchar(1) default 'N')",
-     "(name varchar(10), qty integer, f float, flag varchar(1) default 'N')",
+    {"keyless", false, "(name varchar(10), qty integer, f %s, flag varchar(1) default 'N')",
      "('a', 1, 0.5, null), ('a', 1, 0.5, null), ('b', 2, null, 'Y'), ('c', null, 0.25, 'N')"},
 };
+
+// The backends walked; each walks its own seeds.
+const char* const kWalked[] = {"pg", "sqlite"};
+unsigned BackendSeed(const dbtest::Backend& b) {
+    unsigned i = 0;
+    while (i + 1 < std::size(kWalked) && b.name != kWalked[i]) ++i;
+    return 100u * i;
+}
 
 }  // namespace
 
@@ -104,7 +110,7 @@ class DBGridWalkTest : public QObject {
 void DBGridWalkTest::walk_data() {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<int>("table");
-    for (const char* backend : {"pg", "sqlite"})
+    for (const char* backend : kWalked)
         for (int t = 0; t < 2; ++t)
             QTest::newRow((std::string(backend) + "_" + kTables[t].name).c_str())
                 << QString(backend) << t;
@@ -113,12 +119,12 @@ void DBGridWalkTest::walk_data() {
 void DBGridWalkTest::walk() {
     QFETCH(QString, backend);
     QFETCH(int, table);
-    const dbtest::Backend b = backend == "pg" ? dbtest::Postgres() : dbtest::Sqlite();
+    const dbtest::Backend b = dbtest::ByName(backend.toStdString());
     if (!b.available) QSKIP(qPrintable(backend + " test database not set up"));
     const Table& shape = kTables[table];
     const int steps = EnvInt("AS400_WALK_STEPS", 120);
     const unsigned seed = static_cast<unsigned>(EnvInt("AS400_WALK_SEED", 1)) * 7919u +
-                          static_cast<unsigned>(table) + (b.IsPostgres() ? 0u : 100u);
+                          static_cast<unsigned>(table) + BackendSeed(b);
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const std::string t = std::string("walk_") + shape.name + "_" + b.name;
@@ -128,7 +134,8 @@ void DBGridWalkTest::walk() {
     other.SetConnectionString(AnsiToWide(b.OdbcText()));
     other.Open();
     dbtest::Exec(other, "drop table if exists " + t);
-    dbtest::Exec(other, "create table " + t + " " + (b.IsPostgres() ? shape.pg : shape.sqlite));
+    dbtest::Exec(other, "create table " + t + " " +
+                            QString::asprintf(shape.columns, b.doubleType.c_str()).toStdString());
     dbtest::Exec(other, "insert into " + t + " values " + shape.rows);
 
     TADOConnection connection;
@@ -268,18 +275,21 @@ void DBGridWalkTest::walk() {
         // The changed column's value in that row, as the reader shows it.
         stale[static_cast<size_t>(r)] = Stale{added[0], column, Cell(added[0], column)};
     };
-    auto answerConfirmation = [&](bool ok) {
-        QTimer::singleShot(0, [ok] {
-            for (int i = 0; i < 200; ++i) {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (box != nullptr && box->isVisible()) {
-                    for (QAbstractButton* button : box->buttons())
-                        if (button->text() == (ok ? "OK" : "Cancel")) button->click();
-                    return;
-                }
-                QTest::qWait(5);
-            }
+    // Presses Ctrl+Delete and answers the confirmation, where one comes before the press is over.
+    auto deleteAnswering = [&](bool ok) {
+        auto pressed = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [ok, pressed] {
+            QMessageBox* box = nullptr;
+            testwait::EventuallyInLoop([&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return *pressed || (box != nullptr && box->isVisible());
+            });
+            if (*pressed || box == nullptr) return;
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == (ok ? "OK" : "Cancel")) button->click();
         });
+        key(Qt::Key_Delete, Qt::ControlModifier);
+        *pressed = true;
     };
 
     int writes = 0, refusals = 0;
@@ -335,8 +345,7 @@ void DBGridWalkTest::walk() {
                 case 9: {
                     const bool ok = pick(3) != 0;
                     what = ok ? "delete OK" : "delete Cancel";
-                    answerConfirmation(ok);
-                    key(Qt::Key_Delete, Qt::ControlModifier);
+                    deleteAnswering(ok);
                     break;
                 }
                 case 10:

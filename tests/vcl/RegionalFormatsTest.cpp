@@ -117,6 +117,9 @@ const std::vector<LocaleRow>& Rows() {
         {"fr_FR.UTF-8",
          {u"-1234", u"9223372036854775807", u"-1234567,89", u"1,5", u"-2,5E-7", u"29/02/2024",
           u"13:05:09", u"29/02/2024 13:05:09,25", u"True"}},
+        {"fr_CA.UTF-8",
+         {u"-1234", u"9223372036854775807", u"-1234567,89", u"1,5", u"-2,5E-7", u"2024-02-29",
+          u"13 h 05 min 09 s", u"2024-02-29 13 h 05 min 09,25 s", u"True"}},
         {"fa_IR.UTF-8", persian()},
         {"ps_AF.UTF-8", persian()},
     };
@@ -243,6 +246,44 @@ TEST(RegionalFormats, TypedTextInThePersianLocale) {
     }
     EXPECT_FALSE(FieldAcceptsChar(Def(ftBCD), u'.'));
     EXPECT_FALSE(FieldAcceptsChar(Def(ftInteger), u'\u0661'));  // Arabic-Indic, not Persian
+}
+
+// Times typed shorter than shown: the parts that the pattern quotes ("h", "min", "s") follow
+// their numbers and may be left out with the seconds.
+TEST(RegionalFormats, TypedTimesInTheFrenchCanadianLocale) {
+    CLocale restore;
+    FormatSettings = vcl::FormatSettingsOf(QLocale(QStringLiteral("fr_CA")));
+    ASSERT_EQ(Utf8(FormatSettings.LongTimeFormat), "HH 'h' mm 'min' ss 's'");
+    struct Case {
+        TFieldDef def;
+        std::u16string typed;
+        TValue value;  // monostate: refused
+    };
+    const std::vector<Case> cases = {
+        {Def(ftTime), u"10 h 30", TTime{10, 30, 0}},
+        {Def(ftTime), u"10 h 30 min", TTime{10, 30, 0}},
+        {Def(ftTime), u"10 h 30 min 15 s", TTime{10, 30, 15}},
+        {Def(ftTime), u"10 H 30 MIN 15", TTime{10, 30, 15}},
+        {Def(ftTime), u"10h30", TTime{10, 30, 0}},
+        {Def(ftDateTime), u"2024-02-29 10 h 30", TTimeStamp{2024, 2, 29, 10, 30, 0, 0}},
+        {Def(ftDateTime), u"2024-02-29 10 h 30 min 15,5 s",
+         TTimeStamp{2024, 2, 29, 10, 30, 15, 500000000}},
+        {Def(ftTime), u"10 h", {}},
+        {Def(ftTime), u"10 h 30 s", {}},
+        {Def(ftTime), u"10:30", {}},
+        {Def(ftTime), u"10 h 30 min 15 s 7", {}},
+    };
+    for (const Case& c : cases) {
+        if (std::holds_alternative<std::monostate>(c.value)) {
+            EXPECT_THROW(ParseFieldText(c.def, c.typed), EDatabaseError) << Utf8(c.typed);
+            continue;
+        }
+        try {
+            EXPECT_TRUE(SameValue(ParseFieldText(c.def, c.typed), c.value)) << Utf8(c.typed);
+        } catch (const EDatabaseError& e) {
+            ADD_FAILURE() << Utf8(c.typed) << ": " << e.what();
+        }
+    }
 }
 
 // The session's locale as start-up reads it. ctest runs these in a session named by
