@@ -51,8 +51,9 @@ void SqLiteOdbc(DriverTraits& t, const DriverInfo&) {
 }
 
 void MariaDb(DriverTraits& t, const DriverInfo&) {
-    // A zero date ('0000-00-00', '2024-00-00') comes as null through the driver's own type.
-    t.textRead = TextRead::DatesAndTimes;
+    // A zero date comes through the driver's own type as null ('0000-00-00') or with a month or
+    // day 0 ('2024-00-00'); its text shows it. Its text of a date costs it a formatting per cell.
+    t.textRead = TextRead::DatesAndTimesWhereNullOrZero;
     // An UPDATE counts the rows it changed, not those it found.
     t.rowCountMatches = false;
     // INSERT ... RETURNING since MariaDB 10.5; no DEFAULT VALUES.

@@ -40,6 +40,8 @@ enum class TextRead {
     // year), 9999-12-31 23:59:59. The native form of such a driver needs no formatting of a text
     // per cell.
     DatesAndTimesWhereHidden,
+    // The same where the native form gives what it cannot hold as null or with a month or day 0.
+    DatesAndTimesWhereNullOrZero,
 };
 
 struct DriverTraits {

@@ -31,29 +31,36 @@ CellMode TextMode(TFieldType kind, const DriverTraits& traits) {
         case TextRead::DatesAndTimes:
             return dateKind ? CellMode::Text : CellMode::Native;
         case TextRead::DatesAndTimesWhereHidden:
-            // A value is read again on its own row, within a block where the driver can.
-            if (!dateKind) return CellMode::Native;
-            return traits.blockGetData ? CellMode::Checked : CellMode::Text;
+        case TextRead::DatesAndTimesWhereNullOrZero:
+            // A value is read again on its own row (ChooseRowset: one a fetch where the driver
+            // reads no other row of a block).
+            return dateKind ? CellMode::Checked : CellMode::Native;
         case TextRead::None:
             break;
     }
     return CellMode::Native;
 }
 
-// Whether a native date or timestamp in cell may stand for a value it cannot hold, as
-// TextRead::DatesAndTimesWhereHidden describes: a year not after 0, a date of the statement's
-// day (or its month and day with another year), the last second of 9999.
-bool MayStandForAnother(TFieldType kind, const char* cell, const StatementDays& days) {
+// Whether a native date or timestamp in cell may stand for a value it cannot hold, as the
+// traits' textRead describes: for DatesAndTimesWhereHidden a year not after 0, a date of the
+// statement's day (or its month and day with another year), the last second of 9999; for
+// DatesAndTimesWhereNullOrZero a month or day 0 (a null is read again by the caller).
+bool MayStandForAnother(TFieldType kind, const char* cell, TextRead textRead,
+                        const StatementDays& days) {
+    SQL_TIMESTAMP_STRUCT t{};
     if (kind == ftDate) {
         SQL_DATE_STRUCT d;
         std::memcpy(&d, cell, sizeof d);
-        return d.year <= 0 || days.Holds(d.month, d.day);
+        t.year = d.year;
+        t.month = d.month;
+        t.day = d.day;
+    } else {
+        std::memcpy(&t, cell, sizeof t);
     }
-    SQL_TIMESTAMP_STRUCT t;
-    std::memcpy(&t, cell, sizeof t);
+    if (textRead == TextRead::DatesAndTimesWhereNullOrZero) return t.month == 0 || t.day == 0;
     return t.year <= 0 || days.Holds(t.month, t.day) ||
-           (t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 && t.minute == 59 &&
-            t.second == 59 && t.fraction == 0);
+           (kind == ftDateTime && t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 &&
+            t.minute == 59 && t.second == 59 && t.fraction == 0);
 }
 
 bool IsVariableWidth(SQLSMALLINT ctype) {
@@ -161,17 +168,19 @@ void NativeColumn::Append(const FetchedRows& rows) const {
 }
 
 void CheckedColumn::Append(const FetchedRows& rows) {
-    const char point = rows.stmt.Traits().decimalPoint;
+    const DriverTraits& traits = rows.stmt.Traits();
+    const bool nullHides = traits.textRead == TextRead::DatesAndTimesWhereNullOrZero;
     for (size_t r = 0; r < rows.count; ++r) {
         if (rows.Skipped(r)) continue;
         const SQLLEN ind = cells_.Indicator(r);
         bool isNull = ind == SQL_NULL_DATA;
-        if (!isNull && MayStandForAnother(plan_.kind, cells_.Cell(r), rows.days)) {
+        if (isNull ? nullHides
+                   : MayStandForAnother(plan_.kind, cells_.Cell(r), traits.textRead, rows.days)) {
             text_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
             if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text_));
         } else if (!isNull) {
             AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
-                       point);
+                       traits.decimalPoint);
         }
         if (isNull) rows.snap.AppendNull(plan_.field);
     }

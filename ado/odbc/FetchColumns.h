@@ -20,7 +20,7 @@ enum class CellMode {
     Variable,  // text, bytes or a decimal's text, bound; read whole with SQLGetData when cut
     Text,      // a kind read as the driver's text (DriverTraits::textRead), parsed strictly
     // A fixed-width C type, bound; a value that may stand for one the type cannot hold
-    // (TextRead::DatesAndTimesWhereHidden) read again as text.
+    // (TextRead::DatesAndTimesWhere...) read again as text.
     Checked,
     Unbound,  // read with SQLGetData only, one row per fetch
 };

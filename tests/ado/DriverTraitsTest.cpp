@@ -88,6 +88,7 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     EXPECT_FALSE(maria.cutsWideCellsSafely);
     EXPECT_TRUE(maria.terminatedArguments);
     EXPECT_FALSE(maria.rowCountMatches);
+    EXPECT_EQ(maria.textRead, TextRead::DatesAndTimesWhereNullOrZero);
     EXPECT_EQ(maria.forms.EmptyInsert, u" () VALUES ()");
     EXPECT_EQ(maria.forms.ReturningClause, u" RETURNING ");
     EXPECT_EQ(maria.generatedKeyQuery, u"SELECT LAST_INSERT_ID()");
