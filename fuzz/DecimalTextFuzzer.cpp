@@ -1,5 +1,6 @@
 // The driver's decimal text as the fetch reads it into fixed point, against the typed-text
-// parser of decimal fields (both round half away from zero to four places).
+// parser of decimal fields (both round half away from zero to four places, and keep the text
+// beside a value they round).
 //   - A text of the common form ([sign] digits [. digits]) reads the same both ways, or
 //     overflows the fetch exactly where the typed text is refused; the fetch keeps the text
 //     itself beside a value it rounded (more than four nonzero decimals), and only then.
@@ -86,12 +87,17 @@ void fuzz::TestOne(const uint8_t* data, size_t size) {
     try {
         const TBcd typed =
             std::get<TBcd>(ParseFieldText(def, std::u16string(text.begin(), text.end())));
-        // The fetch keeps the database's text beside a rounded value (it locates the row); a
-        // typed value is only ever the four-place one.
-        FUZZ_CHECK(!fetched.overflow && !typed.overflow && typed.exact.empty() &&
+        // The fetch keeps the database's text beside a rounded value (it locates the row), and
+        // typing keeps the typed text there (the row is written with it).
+        FUZZ_CHECK(!fetched.overflow && !typed.overflow &&
+                       typed.exact.empty() == fetched.exact.empty() &&
                        typed.scaled == fetched.scaled,
                    "text " + text + ": the fetch reads " + Shown(fetched) + ", typed it is " +
                        Shown(typed));
+        FUZZ_CHECK(typed.exact.empty() ||
+                       ado::odbc::ParseDecimalText(typed.exact.data(), typed.exact.size()) ==
+                           TBcd(typed.scaled, false, typed.exact),
+                   "text " + text + ": the typed text kept is '" + typed.exact + "'");
         FUZZ_CHECK(fetched.exact == (Rounded(text) ? text : std::string()),
                    "text " + text + ": the fetch keeps the exact text '" + fetched.exact + "'");
         FUZZ_CHECK(!fetched.exact.empty() || fetched == typed,

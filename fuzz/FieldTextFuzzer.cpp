@@ -3,7 +3,8 @@
 //   - The editor's text of a value passes the editor's own character filter and parses back to
 //     the value exactly.
 //   - The cell's text parses back to the value.
-//   - Any text that parses gives a value whose editor text parses back to it.
+//   - Any text that parses gives a value whose editor text parses back to it; a decimal typed
+//     with more than four places keeps its text, within the column's scale, to be written.
 //   - Parsing fails only with EDatabaseError.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ado/dataset/DatabaseError.h"
+#include "ado/dataset/Decimal.h"
 #include "ado/dataset/Field.h"
 #include "ado/dataset/FieldText.h"
 #include "base/FormatSettings.h"
@@ -211,7 +213,7 @@ TValue SomeValue(FuzzedDataProvider& in, TFieldDef& def) {
                 int64_t unit = 1;
                 for (int k = def.Scale; k < 4; ++k) unit *= 10;
                 scaled = scaled / unit * unit;
-                if (def.Precision > def.Scale && def.Precision - def.Scale <= 14) {
+                if (def.Precision - def.Scale <= 14) {
                     // Within the column's integer digits (beyond 14 every value is).
                     int64_t bound = 10000;
                     for (int k = 0; k < def.Precision - def.Scale; ++k) bound *= 10;
@@ -338,6 +340,20 @@ void CheckText(const Locale& locale, const TFieldDef& def, const std::u16string&
     TValue v;
     std::string error;
     if (!TryParse(def, text, v, error) || IsNullValue(v)) return;
+    // A decimal typed with more than four places holds the four-place value, which the editor
+    // shows, beside the text it is written with: digits and a point that read as that value,
+    // within the column's scale.
+    if (auto* bcd = std::get_if<TBcd>(&v); bcd != nullptr && !bcd->exact.empty()) {
+        const std::string& exact = bcd->exact;
+        const size_t point = exact.find('.');
+        const bool withinScale =
+            def.Precision == 0 ||
+            (point != std::string::npos && static_cast<int>(exact.size() - point - 1) <= def.Scale);
+        FUZZ_CHECK(exact.find_first_not_of("-0123456789.") == std::string::npos && withinScale &&
+                       ReadDecimal(exact).scaled == bcd->scaled && exact.back() != '0',
+                   Context(locale, def, v, text) + "\nthe text to write is '" + exact + "'");
+        v = TBcd{bcd->scaled, bcd->overflow};
+    }
     const std::u16string edit = FieldEditText(def, v);
     TValue again;
     FUZZ_CHECK(TryParse(def, edit, again, error) && SameValue(again, v),

@@ -10,21 +10,22 @@ namespace profiles {
 
 namespace {
 
-void AppendKey(std::string& out, std::string_view key, std::string value, bool last) {
+// ";key=value", the field's text trimmed and quoted as the grammar needs.
+void AppendKey(std::string& out, std::string_view key, std::string value) {
+    out += ';';
     out += key;
     out += '=';
     out += text::OleDbValueText(TrimFieldText(std::move(value)));
-    if (!last) out += ';';
 }
 
-// "Provider=...;Persist Security Info=True;", as the stored connection strings begin.
+// "Provider=...;Persist Security Info=True", as the stored connection strings begin.
 std::string ProviderAndPersist(std::string_view provider) {
     std::string out(text::kProviderKey.Narrow());
     out += '=';
     out += provider;
     out += ';';
     out += text::kPersistSecurityInfoKey.Narrow();
-    out += "=True;";
+    out += "=True";
     return out;
 }
 
@@ -35,19 +36,19 @@ std::string TrimFieldText(std::string text) { return text::TrimControlsAndSpaces
 std::string ComposeOdbcConnectionText(std::string dataSource, std::string user,
                                       std::string password, std::string initialCatalog) {
     std::string out = ProviderAndPersist(text::kOdbcProvider.Narrow());
-    AppendKey(out, text::kDataSourceKey.Narrow(), std::move(dataSource), false);
-    AppendKey(out, text::kUserIdKey.Narrow(), std::move(user), false);
-    AppendKey(out, text::kPasswordKey.Narrow(), std::move(password), false);
-    AppendKey(out, text::kInitialCatalogKey.Narrow(), std::move(initialCatalog), true);
+    AppendKey(out, text::kDataSourceKey.Narrow(), std::move(dataSource));
+    AppendKey(out, text::kUserIdKey.Narrow(), std::move(user));
+    AppendKey(out, text::kPasswordKey.Narrow(), std::move(password));
+    AppendKey(out, text::kInitialCatalogKey.Narrow(), std::move(initialCatalog));
     return out;
 }
 
 std::string ComposeIbmda400ConnectionText(std::string dataSource, std::string user,
                                           std::string password) {
     std::string out = ProviderAndPersist(text::kHostProvider.Narrow());
-    AppendKey(out, text::kDataSourceKey.Narrow(), std::move(dataSource), false);
-    AppendKey(out, text::kUserIdKey.Narrow(), std::move(user), false);
-    AppendKey(out, text::kPasswordKey.Narrow(), std::move(password), true);
+    AppendKey(out, text::kDataSourceKey.Narrow(), std::move(dataSource));
+    AppendKey(out, text::kUserIdKey.Narrow(), std::move(user));
+    AppendKey(out, text::kPasswordKey.Narrow(), std::move(password));
     return out;
 }
 

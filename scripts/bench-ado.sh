@@ -2,9 +2,10 @@
 # Starts the test databases, measures opening a 1,000,000-row table through TADOQuery against a
 # plain bulk fetch of the same driver: PostgreSQL (psqlODBC's defaults and
 # UseDeclareFetch=1;Fetch=10000), a SQLite file (sqliteodbc's defaults and StepAPI=1) and MariaDB's
-# driver; stops them. The two take turns, run after run; medians with their ranges. The ado lines
-# also give the resident size before and after the open, the bytes that hold the snapshot's cells
-# and the peak of a second open of the same query.
+# driver; stops them. BENCH_DSNS="BENCH_DEFAULT BENCH_IBMI" compares psqlODBC with the test
+# driver that imitates IBM i Access ODBC in front of it. The two take turns, run after run;
+# medians with their ranges. The ado lines also give the resident size before and after the open,
+# the bytes that hold the snapshot's cells and the peak of a second open of the same query.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,7 +38,15 @@ Driver=MariaDB Unicode
 Server=$AS400_TEST_MARIADB_HOST
 Port=$AS400_TEST_MARIADB_PORT
 Database=$AS400_TEST_MARIADB_DATABASE
+
+[BENCH_IBMI]
+Driver=IBM i Access ODBC Driver
+System=$AS400_TEST_PG_HOST
+DefaultLibraries=PUBLIC
 INI
+# BENCH_IBMI: the same PostgreSQL rows through the test driver that imitates IBM i Access ODBC,
+# this build's, in front of psqlODBC's defaults (BENCH_DEFAULT): the forwarding layer's cost.
+"$root/tests/ibmi/link-driver.sh" "$build/tests/libibmi_imitation_odbc.so"
 credentials() {
     case $1 in
         BENCH_MARIADB*) AS400_BENCH_USER=$AS400_TEST_MARIADB_USER

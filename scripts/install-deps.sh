@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     fonts-noto-cjk openbox
     xvfb xauth xdotool x11-utils imagemagick
-    dpkg-dev file debootstrap appstream desktop-file-utils
+    dpkg-dev file debootstrap appstream desktop-file-utils lintian
     clang libclang-rt-14-dev llvm-14 clang-format
 )
 missing=()

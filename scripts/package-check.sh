@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the plain build in $1 and proves it on a fresh Debian 12: a
+# Builds the Debian package from the plain build in $1, has lintian find no error and no warning
+# in it (info-level hints are shown, not failed on), and proves it on a fresh Debian 12: a
 # minimal root made by debootstrap from this machine's own apt sources; the package installed
 # there by apt-get with its declared dependencies only; the program started from the command
 # line and from its desktop entry on an X server and closed with exit code 0; a start without a
@@ -22,7 +23,7 @@ say() { echo "package-check: $*"; }
 fail() { echo "package-check: FAIL: $*" >&2; exit 1; }
 
 if [ "$(id -u)" -ne 0 ]; then say "SKIP: needs root (debootstrap, chroot)"; exit 77; fi
-for tool in debootstrap unshare chroot cpack Xvfb openbox xdotool xprop appstreamcli desktop-file-validate; do
+for tool in debootstrap unshare chroot cpack lintian Xvfb openbox xdotool xprop appstreamcli desktop-file-validate; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 started=$(date +%s)
@@ -31,6 +32,13 @@ deb=$("$root/scripts/package.sh" "$build")
 say "package $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Depends | sed 's/^/package-check: Depends: /'
 say "Installed-Size: $(dpkg-deb -f "$deb" Installed-Size) KiB"
+# The package's own overrides (usr/share/lintian/overrides) say why each one is there.
+if ! hints=$(lintian --fail-on error,warning --display-info "$deb" 2>&1); then
+    echo "$hints" >&2
+    fail "lintian"
+fi
+grep -v '^running with root privileges' <<<"$hints" | sed 's/^/package-check: lintian: /' || true
+say "lintian: no error, no warning"
 
 work=$(mktemp -d /tmp/as400-pkgcheck.XXXXXX)
 xvfb_pid="" wm_pid="" ns_pid=""

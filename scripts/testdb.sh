@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Test databases: "start DIR" brings up a throwaway PostgreSQL cluster and a throwaway MariaDB
-# server and registers the PostgreSQL, SQLite and MariaDB ODBC drivers with their data sources
-# privately in DIR, writing DIR/env.sh; "stop DIR" ends the servers it started (safe to call
-# twice).
+# server and registers the PostgreSQL, SQLite and MariaDB ODBC drivers and the test driver that
+# imitates IBM i Access ODBC with their data sources privately in DIR, writing DIR/env.sh;
+# "stop DIR" ends the servers it started (safe to call twice).
 set -euo pipefail
 cmd=${1:?usage: testdb.sh start|stop DIR}
 dir=${2:?usage: testdb.sh start|stop DIR}
@@ -25,9 +25,16 @@ mdb=as400test
 mdbcatalog=as400test_catalog
 mdbclosed=as400test_closed
 mdbdsn=AS400TEST_MARIADB
+# The same PostgreSQL database through the test driver that imitates IBM i Access ODBC: at the
+# defaults, at CommitMode=0, with extended column information, and on a journaled library.
+ibmidsn=AS400TEST_IBMI
+ibmicmt0dsn=AS400TEST_IBMI_CMT0
+ibmiextdsn=AS400TEST_IBMI_EXTCOL
+ibmijrndsn=AS400TEST_IBMI_JOURNALED
 
+root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=lib/odbcenv.sh
-source "$(dirname "$0")/lib/odbcenv.sh"
+source "$root/scripts/lib/odbcenv.sh"
 
 start() {
     local password port tries mpassword mport minit
@@ -45,6 +52,7 @@ start() {
     pg_psql "$dir/pg" "$port" -d postgres -c "create role $pguser login password '$password'" >/dev/null
     pg_psql "$dir/pg" "$port" -d postgres -c "create database $pgdb owner $pguser encoding 'UTF8'" >/dev/null
     pg_psql "$dir/pg" "$port" -d postgres -c "create role \"$pgequser\" login password '$pgeqpassword'" >/dev/null
+    pg_psql "$dir/pg" "$port" -d "$pgdb" -v login="$pguser" -f "$root/tests/ibmi/fixture.sql" >/dev/null
 
     wait "$minit" || exit 1
     for tries in 1 2 3 4 5; do
@@ -62,6 +70,7 @@ grant all on $mdbcatalog.* to '$mdbuser'@'127.0.0.1';
 SQL
 
     write_odbcinst "$dir"
+    write_ibmi_registration "$dir" "$port" "$pgdb"
     cat >"$dir/odbc.ini" <<EOF
 [$pgdsn]
 Driver=PostgreSQL Unicode
@@ -96,6 +105,28 @@ Driver=MariaDB Unicode
 Server=127.0.0.1
 Port=$mport
 Database=$mdb
+
+[$ibmidsn]
+Driver=IBM i Access ODBC Driver
+System=127.0.0.1
+DefaultLibraries=IBMI
+
+[$ibmicmt0dsn]
+Driver=IBM i Access ODBC Driver
+System=127.0.0.1
+DefaultLibraries=IBMICMT0
+CommitMode=0
+
+[$ibmiextdsn]
+Driver=IBM i Access ODBC Driver
+System=127.0.0.1
+DefaultLibraries=IBMIEXT
+ExtendedColInfo=1
+
+[$ibmijrndsn]
+Driver=IBM i Access ODBC Driver
+System=127.0.0.1
+DefaultLibraries=IBMIJRN
 EOF
 
     write_host_provider "$dir" "$port" "$pgdb"
@@ -107,6 +138,11 @@ EOF
 [IBMDA400.DataSource.1]
 Template=DRIVER={MariaDB Unicode};SERVER=%HOST%;TCPIP=1;PORT=$mport;DB=$mdb;USER=%USER%;PASSWORD=%PASSWORD%
 EOT
+
+    # The host test's default template reaches the test driver as on a site: IBM's driver name
+    # registered, no provider file.
+    mkdir -p "$dir/host-ibmi"
+    ln -sf ../odbcinst.ini ../odbc.ini "$dir/host-ibmi/"
 
     : >"$dir/test.sqlite"
     chmod 644 "$dir"/*.ini "$dir/test.sqlite" "$dir/host-mariadb/as400-providers.ini"
@@ -135,6 +171,13 @@ export AS400_TEST_MARIADB_DATABASE=$mdb
 export AS400_TEST_MARIADB_CATALOG=$mdbcatalog
 export AS400_TEST_MARIADB_CLOSED_CATALOG=$mdbclosed
 export AS400_TEST_MARIADB_HOST_ODBCSYSINI='$dir/host-mariadb'
+export AS400_TEST_IBMI_DSN=$ibmidsn
+export AS400_TEST_IBMI_CMT0_DSN=$ibmicmt0dsn
+export AS400_TEST_IBMI_EXTCOL_DSN=$ibmiextdsn
+export AS400_TEST_IBMI_JOURNALED_DSN=$ibmijrndsn
+export AS400_TEST_IBMI_HOST=127.0.0.1
+export AS400_TEST_IBMI_HOST_ODBCSYSINI='$dir/host-ibmi'
+export AS400_TEST_IBMI_DRIVER_LINK='$dir/ibmi/libcwbodbc.so'
 export PGHOST=127.0.0.1
 export PGPORT=$port
 export PGUSER=$pguser

@@ -1,5 +1,6 @@
 #include "ado/dataset/FieldText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,16 +69,16 @@ std::string Utf8(const std::u16string& s) { return text::Utf16ToUtf8(s); }
 
 // A text that a parser refuses; ParseFieldText words the message with the text as typed.
 struct BadText {
-    const char* what;  // the kind's name, or null for a value out of range
-    std::string low, high;
+    const char* what;    // the kind's name, or null for a value the field cannot hold
+    std::string detail;  // why it cannot, where what is null
 };
 
 }  // namespace
 
-[[noreturn]] void Invalid(const char* kind) { throw BadText{kind, {}, {}}; }
+[[noreturn]] void Invalid(const char* kind) { throw BadText{kind, {}}; }
 
 [[noreturn]] void OutOfRange(const std::string& low, const std::string& high) {
-    throw BadText{nullptr, low, high};
+    throw BadText{nullptr, "The allowed range is " + low + " to " + high};
 }
 
 bool IsBlank(char16_t c) {
@@ -106,7 +107,7 @@ namespace {
         throw EDatabaseError("'" + Utf8(typed) + "' is not a valid " + bad.what +
                              " value for field '" + Utf8(def.Name) + "'");
     throw EDatabaseError("'" + Utf8(typed) + "' is not a valid value for field '" + Utf8(def.Name) +
-                         "'. The allowed range is " + bad.low + " to " + bad.high);
+                         "'. " + bad.detail);
 }
 
 // Typed text of a number, date or time with ASCII digits and signs: the session's digits become
@@ -129,56 +130,66 @@ std::u16string AsciiForm(const std::u16string& t) {
     return out;
 }
 
-// A bound of a decimal column for a message: ASCII digits, the session's decimal separator.
-std::string FormatScaled(int64_t scaled, int scale) {
-    std::string text = ado::dataset::DecimalText(scaled, scale, ado::dataset::TrailingZeros::Kept);
-    const size_t point = text.find('.');
-    if (point != std::string::npos)
-        text.replace(point, 1, Utf8(std::u16string(1, FormatSettings.DecimalSeparator)));
+// The largest value of a decimal column, for a message: ASCII digits, the session's decimal
+// separator ("999,99" for numeric(5,2)).
+std::string LargestDecimal(int precision, int scale) {
+    std::string text =
+        precision > scale ? std::string(static_cast<size_t>(precision - scale), '9') : "0";
+    if (scale > 0)
+        text += Utf8(std::u16string(1, FormatSettings.DecimalSeparator)) +
+                std::string(static_cast<size_t>(scale), '9');
     return text;
 }
 
-// Decimals are held with kDecimalPlaces; more are rounded half away from zero.
+// Places of c ([-] digits [. digits]) after the point, its trailing zeros not counted.
+int DecimalPlaces(std::string_view c) {
+    const size_t point = c.find('.');
+    if (point == std::string_view::npos) return 0;
+    const size_t last = c.find_last_not_of('0');
+    return last > point ? static_cast<int>(last - point) : 0;
+}
+
+// Digits of c before the point, its leading zeros not counted.
+int IntegerDigits(std::string_view c) {
+    const size_t begin = c.find_first_not_of("-0");
+    const size_t end = std::min(c.find('.'), c.size());
+    return begin < end ? static_cast<int>(end - begin) : 0;
+}
+
+// c without the trailing zeros of its fraction, and without the point when none is left.
+std::string WithoutTrailingZeros(std::string c) {
+    if (c.find('.') == std::string::npos) return c;
+    c.erase(c.find_last_not_of('0') + 1);
+    if (c.back() == '.') c.pop_back();
+    return c;
+}
+
+[[noreturn]] void TooManyPlaces(int scale) {
+    const std::string places = scale == 0   ? "no decimal places"
+                               : scale == 1 ? "1 decimal place"
+                                            : std::to_string(scale) + " decimal places";
+    throw BadText{nullptr, "The field holds " + places};
+}
+
+// A decimal is held with kDecimalPlaces, which the cell shows; a value with more keeps the text
+// as typed, and the row is written with that. What the column cannot hold exactly is refused
+// here, before anything is written: the database would round away places beyond its scale.
 TValue ParseBcdField(const TFieldDef& def, const std::u16string& t) {
     const std::string c = CDecimalNumber(t);
     if (c.empty()) Invalid("decimal");
-    const bool negative = c[0] == '-';
-    // c is [-] digits [. digits]: too large is all that can go wrong with it.
-    const ado::dataset::DecimalReading read = ado::dataset::ReadDecimal(c);
-    bool tooLarge = read.fault != ado::dataset::DecimalFault::None;
-    uint64_t scaled = read.scaled < 0 ? 0 - static_cast<uint64_t>(read.scaled)
-                                      : static_cast<uint64_t>(read.scaled);
-    const uint64_t limit = static_cast<uint64_t>(INT64_MAX);
     const int scale = def.Scale;
-    // To the column's own places, as the database would store it: the value then shows what the
-    // row holds even where it is not read back.
-    if (def.Precision > 0 && scale >= 0 && scale < kDecimalPlaces && !tooLarge) {
-        uint64_t unit = 1;
-        for (int k = scale; k < kDecimalPlaces; ++k) unit *= 10;
-        const uint64_t rest = scaled % unit;
-        scaled -= rest;
-        if (rest * 2 >= unit) {
-            if (scaled > limit - unit)
-                tooLarge = true;
-            else
-                scaled += unit;
+    if (def.Precision > 0 && scale >= 0) {
+        // Integer digits beyond what the column holds.
+        if (IntegerDigits(c) > def.Precision - scale) {
+            const std::string largest = LargestDecimal(def.Precision, scale);
+            OutOfRange("-" + largest, largest);
         }
+        if (DecimalPlaces(c) > scale) TooManyPlaces(scale);
     }
-    // Integer digits beyond what the column holds are refused here rather than by the database.
-    if (def.Precision > scale && scale >= 0 && def.Precision <= 18) {
-        int64_t bound = 1;  // 10^(integer digits)
-        for (int k = 0; k < def.Precision - scale; ++k) bound *= 10;
-        if (tooLarge ||
-            scaled / static_cast<uint64_t>(kDecimalOne) >= static_cast<uint64_t>(bound)) {
-            int64_t max = bound;  // largest value at the column's scale, scaled by 10^scale
-            for (int k = 0; k < scale; ++k) max *= 10;
-            max -= 1;
-            OutOfRange(FormatScaled(-max, scale), FormatScaled(max, scale));
-        }
-    }
-    if (tooLarge) Invalid("decimal");
-    const int64_t v = static_cast<int64_t>(scaled);
-    return TBcd{negative ? -v : v, false};
+    // c is [-] digits [. digits]: too large for the fixed point is all that can go wrong with it.
+    const ado::dataset::DecimalReading read = ado::dataset::ReadDecimal(c);
+    if (read.fault != ado::dataset::DecimalFault::None) Invalid("decimal");
+    return TBcd{read.scaled, false, read.rounded ? WithoutTrailingZeros(c) : std::string()};
 }
 
 TValue ParseBooleanField(const std::u16string& t) {

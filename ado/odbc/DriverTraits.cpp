@@ -88,6 +88,7 @@ constexpr KnownDriver kKnown[] = {
     {nullptr, u"maodbc", MariaDbOdbc},     {u"DB2", nullptr, Db2},
 };
 
+// Whether a name, in lower case, contains part (any name where part is null).
 bool Contains(const std::u16string& lowerName, const char16_t* part) {
     return part == nullptr ||
            lowerName.find(text::LowerAscii(std::u16string(part))) != std::u16string::npos;
@@ -107,9 +108,6 @@ DriverTraits TraitsOf(const DriverInfo& info) {
     DriverTraits t;
     t.dbmsName = info.dbmsName;
     t.driverName = info.driverName;
-    // The standard's ways.
-    t.forms.LockClause = u" FOR UPDATE";
-    t.forms.EmptyInsert = u" DEFAULT VALUES";
     t.blockGetData = (info.getDataExtensions & SQL_GD_BLOCK) != 0;
     t.identifierQuote = info.identifierQuote == u" " ? u"" : info.identifierQuote;
     t.identifierCase = info.identifierCase;
@@ -119,13 +117,9 @@ DriverTraits TraitsOf(const DriverInfo& info) {
 
     const std::u16string dbms = text::LowerAscii(info.dbmsName);
     const std::u16string driver = text::LowerAscii(info.driverName);
-    for (const KnownDriver& known : kKnown) {
-        if (known.dbmsName != nullptr && (dbms.empty() || !Contains(dbms, known.dbmsName)))
-            continue;
-        if (known.driverName != nullptr && (driver.empty() || !Contains(driver, known.driverName)))
-            continue;
-        known.apply(t, info);
-    }
+    for (const KnownDriver& known : kKnown)
+        if (Contains(dbms, known.dbmsName) && Contains(driver, known.driverName))
+            known.apply(t, info);
     return t;
 }
 

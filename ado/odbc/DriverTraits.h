@@ -81,8 +81,8 @@ struct DriverTraits {
     // and no schemas).
     bool catalogNamesTables = false;
 
-    // How to write.
-    ado::dataset::StatementForms forms;
+    // How to write: the standard's statement forms unless the database has its own.
+    ado::dataset::StatementForms forms = {u" FOR UPDATE", u" DEFAULT VALUES", u"", u""};
     // Dates and times find a row by "= ?": the driver hands them over as the database holds them.
     bool compareDateTimes = true;
     // An UPDATE's row count counts the rows found, not only those whose values changed.
@@ -98,8 +98,8 @@ struct DriverTraits {
     void ApplyTo(ado::dataset::WriteTarget& target) const;
 };
 
-// The traits of a driver by what it reports: the standard ODBC ways, then the ways of each known
-// database and driver it is.
+// The traits of a driver by what it reports: the standard ODBC ways (a DriverTraits as
+// constructed), then the ways of each known database and driver it is.
 DriverTraits TraitsOf(const DriverInfo& info);
 
 }  // namespace ado::odbc

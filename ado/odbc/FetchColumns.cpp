@@ -156,15 +156,12 @@ bool BoundCells::Truncated(size_t row, const DriverTraits& traits) const {
 
 void NativeColumn::Append(const FetchedRows& rows) const {
     const char point = rows.stmt.Traits().decimalPoint;
-    for (size_t r = 0; r < rows.count; ++r) {
-        if (rows.Skipped(r)) continue;
-        const SQLLEN ind = cells_.Indicator(r);
-        if (ind == SQL_NULL_DATA)
-            rows.snap.AppendNull(plan_.field);
-        else
-            AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
-                       point);
-    }
+    EachCell(
+        rows,
+        [&](const char* cell, size_t length) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cell, length, point);
+        },
+        [](size_t) {});  // a fixed-width cell is never cut
 }
 
 void CheckedColumn::Append(const FetchedRows& rows) {
@@ -187,44 +184,42 @@ void CheckedColumn::Append(const FetchedRows& rows) {
 }
 
 void VariableColumn::Append(const FetchedRows& rows) {
-    const DriverTraits& traits = rows.stmt.Traits();
-    for (size_t r = 0; r < rows.count; ++r) {
-        if (rows.Skipped(r)) continue;
-        const SQLLEN ind = cells_.Indicator(r);
-        bool isNull = ind == SQL_NULL_DATA;
-        if (!isNull && !cells_.Truncated(r, traits)) {
-            AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
-                       traits.decimalPoint);
-        } else if (!isNull && plan_.ctype == SQL_C_WCHAR) {
-            longText_ = Reread<char16_t>(rows, r, plan_, plan_.ctype, &isNull);
-            if (!isNull) AppendText(rows, plan_, longText_);
-        } else if (!isNull) {
-            longBytes_ = Reread<char>(rows, r, plan_, plan_.ctype, &isNull);
-            if (!isNull)
-                AppendCell(rows.snap, plan_.field, plan_.kind, longBytes_.data(), longBytes_.size(),
-                           traits.decimalPoint);
-        }
-        if (isNull) rows.snap.AppendNull(plan_.field);
-    }
+    const char point = rows.stmt.Traits().decimalPoint;
+    EachCell(
+        rows,
+        [&](const char* cell, size_t length) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cell, length, point);
+        },
+        [&](size_t r) {
+            bool isNull = false;
+            if (plan_.ctype == SQL_C_WCHAR) {
+                longText_ = Reread<char16_t>(rows, r, plan_, plan_.ctype, &isNull);
+                if (!isNull) AppendText(rows, plan_, longText_);
+            } else {
+                longBytes_ = Reread<char>(rows, r, plan_, plan_.ctype, &isNull);
+                if (!isNull)
+                    AppendCell(rows.snap, plan_.field, plan_.kind, longBytes_.data(),
+                               longBytes_.size(), point);
+            }
+            if (isNull) rows.snap.AppendNull(plan_.field);
+        });
 }
 
 void TextColumn::Append(const FetchedRows& rows) {
-    const DriverTraits& traits = rows.stmt.Traits();
-    for (size_t r = 0; r < rows.count; ++r) {
-        if (rows.Skipped(r)) continue;
-        const SQLLEN ind = cells_.Indicator(r);
-        bool isNull = ind == SQL_NULL_DATA;
-        if (!isNull && !cells_.Truncated(r, traits)) {
-            rows.snap.AppendValue(
-                plan_.field,
-                ParseDriverText(plan_.kind,
-                                std::string_view(cells_.Cell(r), static_cast<size_t>(ind))));
-        } else if (!isNull) {
+    EachCell(
+        rows,
+        [&](const char* cell, size_t length) {
+            rows.snap.AppendValue(plan_.field,
+                                  ParseDriverText(plan_.kind, std::string_view(cell, length)));
+        },
+        [&](size_t r) {
+            bool isNull = false;
             longText_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
-            if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, longText_));
-        }
-        if (isNull) rows.snap.AppendNull(plan_.field);
-    }
+            if (isNull)
+                rows.snap.AppendNull(plan_.field);
+            else
+                rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, longText_));
+        });
 }
 
 void UnboundColumn::Append(const FetchedRows& rows) {

@@ -79,51 +79,65 @@ class BoundCells {
     std::vector<SQLLEN> ind_;
 };
 
-class NativeColumn {
+// A bound column, its plan and its cells.
+class BoundColumn {
   public:
-    NativeColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
+    BoundColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
         : plan_(plan), cells_(stmt, plan, rowset) {}
-    void Append(const FetchedRows& rows) const;
 
-  private:
+  protected:
+    // For each row fetched: a null appended, whole(cell, length) for a cell that holds its whole
+    // value, cut(row) for one that was cut.
+    template <class Whole, class Cut>
+    void EachCell(const FetchedRows& rows, Whole&& whole, Cut&& cut) const {
+        const DriverTraits& traits = rows.stmt.Traits();
+        for (size_t r = 0; r < rows.count; ++r) {
+            if (rows.Skipped(r)) continue;
+            const SQLLEN ind = cells_.Indicator(r);
+            if (ind == SQL_NULL_DATA)
+                rows.snap.AppendNull(plan_.field);
+            else if (cells_.Truncated(r, traits))
+                cut(r);
+            else
+                whole(cells_.Cell(r), static_cast<size_t>(ind));
+        }
+    }
+
     ColumnPlan plan_;
     BoundCells cells_;
 };
 
-class CheckedColumn {
+class NativeColumn : public BoundColumn {
   public:
-    CheckedColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
-        : plan_(plan), cells_(stmt, plan, rowset) {}
+    using BoundColumn::BoundColumn;
+    void Append(const FetchedRows& rows) const;
+};
+
+class CheckedColumn : public BoundColumn {
+  public:
+    using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
 
   private:
-    ColumnPlan plan_;
-    BoundCells cells_;
     std::string text_;
 };
 
-class VariableColumn {
+class VariableColumn : public BoundColumn {
   public:
-    VariableColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
-        : plan_(plan), cells_(stmt, plan, rowset) {}
+    using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
 
   private:
-    ColumnPlan plan_;
-    BoundCells cells_;
     std::u16string longText_;
     std::string longBytes_;
 };
 
-class TextColumn {
+class TextColumn : public BoundColumn {
   public:
-    TextColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
-        : plan_(plan), cells_(stmt, plan, rowset) {}
+    using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
 
   private:
-    ColumnPlan plan_;
-    BoundCells cells_;
     std::string longText_;
 };
 

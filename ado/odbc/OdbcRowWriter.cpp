@@ -203,8 +203,8 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
             if (stored.snapshot->RowCount() == 1 && RowOf(stored, 0, fields, &row))
                 return {row, true};
         } catch (const EDatabaseError&) {
-            // A table without rowid: by its key below, if it has one.
-            base::Warning("reading the new row by its rowid", std::current_exception());
+            // The row not found so: by its key below, if it has one.
+            base::Warning("reading the new row back", std::current_exception());
         }
     }
     if (target_.KeyFields.size() == 1) {

@@ -179,6 +179,26 @@ Threading=0
 EOT
 }
 
+# write_ibmi_registration DIR PORT DATABASE: registers the test driver that imitates IBM's IBM i
+# Access ODBC Driver (tests/ibmi/ImitationDriver.cpp) in DIR/odbcinst.ini under IBM's name, in
+# front of psqlODBC and the PostgreSQL server on PORT. The driver is DIR/ibmi/libcwbodbc.so, a
+# link that each build's test run points at its own build of it (tests/ibmi/link-driver.sh).
+write_ibmi_registration() {
+    local dir=$1 pgodbc
+    pgodbc=$(find_driver psqlodbcw.so)
+    mkdir -p "$dir/ibmi"
+    cat >>"$dir/odbcinst.ini" <<EOT
+
+[IBM i Access ODBC Driver]
+Description=Test driver imitating IBM i Access ODBC, forwarding to psqlODBC
+Driver=$dir/ibmi/libcwbodbc.so
+Threading=0
+ForwardDriver=$pgodbc
+ForwardPort=$2
+ForwardDatabase=$3
+EOT
+}
+
 # start_test_databases ROOT: throwaway test databases for the calling script (scripts/testdb.sh),
 # their settings exported, stopped again when the script exits.
 start_test_databases() {

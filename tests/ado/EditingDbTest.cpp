@@ -131,19 +131,26 @@ TEST_P(Editing, DeleteRemovesTheRowAndTheNextBecomesCurrent) {
     EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|a", "3|c"}));
 }
 
-// Without a key the row is not read back after a post: what it shows must be what was stored,
-// or its next change would not find it.
-TEST_P(Editing, DecimalsTypedWithMorePlacesShowWhatTheColumnStores) {
+// A decimal is written as typed, past the four places the field holds too; one with more places
+// than its column keeps is refused before anything is written. Without a key the row is not read
+// back after a post: what the field holds must find it again at the next change. (sqliteodbc
+// reports numeric columns as doubles, which keep what is typed.)
+TEST_P(Editing, TypedDecimalsLandAsTypedOrAreRefused) {
     const std::string t = Table("d");
-    Exec("create table " + t + " (name varchar(10), n numeric(10,2))");
-    Exec("insert into " + t + " values ('a', 1)");
+    Exec("create table " + t + " (name varchar(10), n numeric(10,2), x numeric(12,6))");
+    Exec("insert into " + t + " values ('a', 1, 1)");
     Open("select * from " + t);
     query.Edit();
-    F(u"n").SetText(u"-1.2351");
+    EXPECT_EQ(Failure([&] { F(u"n").SetText(u"-1.2351"); }),
+              b.exactDecimals ? "'-1.2351' is not a valid value for field 'n'. The field holds 2 "
+                                "decimal places"
+                              : "");
+    F(u"x").SetText(u"-1.234561");
+    EXPECT_EQ(text::Utf16ToUtf8(F(u"x").DisplayText()), b.exactDecimals ? "-1.2346" : "-1.234561");
     query.Post();
-    const Rows stored = Read("select n from " + t);
-    EXPECT_EQ(stored, (Rows{text::Utf16ToUtf8(F(u"n").Text())}));
-    EXPECT_EQ(stored, (Rows{b.exactDecimals ? "-1.24" : "-1.2351"}));
+    const std::string asText =
+        "select cast(n as " + b.textType + "), cast(x as " + b.textType + ") from " + t;
+    EXPECT_EQ(Read(asText), (Rows{b.exactDecimals ? "1.00|-1.234561" : "-1.2351|-1.234561"}));
     query.Edit();
     F(u"name").SetText(u"b");
     query.Post();

@@ -44,7 +44,9 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     const std::string t = Table("q");
     const std::string schema = b.hasSchemas ? t + "_lib" : "";
     const std::string& q = b.quote;
-    const std::string table = (schema.empty() ? "" : Q(schema) + ".") + Q(t + " Odd" + q + q + "T");
+    // The schema is created unquoted: quoted as the database stores it.
+    const std::string table =
+        (schema.empty() ? "" : Q(b.Stored(schema)) + ".") + Q(t + " Odd" + q + q + "T");
     if (!schema.empty()) {
         Exec("drop schema if exists " + schema + " cascade");
         Exec("create schema " + schema);
@@ -96,8 +98,7 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
 // key and its own column, and lands although another client changed another column meanwhile
 // (without the key every column would be compared and the change refused).
 TEST_P(Editing, TableNameOutsideAsciiFindsItsKey) {
-    const std::u16string q = AnsiToWide(b.quote);
-    const std::string table = WideToAnsi(q + u"\u8A02\u55AE_" + AnsiToWide(b.name) + q);
+    const std::string table = Q(WideToAnsi(u"\u8A02\u55AE_") + b.name);
     Exec("drop table if exists " + table);
     Exec("create table " + table + " (id integer primary key, name varchar(10), qty integer)");
     Exec("insert into " + table + " values (1, 'a', 1), (2, 'b', 2)");

@@ -109,29 +109,64 @@ TEST(ParseFieldText, FloatsAndDecimals) {
         {Def(ftFloat), u"", "null"},
         {Def(ftBCD, 0, 15, 2), u"12.50", "bcd:125000"},
         {Def(ftBCD, 0, 15, 4), u"-0.0001", "bcd:-1"},
-        {Def(ftBCD, 0, 15, 4), u"1.23455", "bcd:12346"},    // rounded to four places
-        {Def(ftBCD, 0, 15, 4), u"-1.23455", "bcd:-12346"},  // away from zero
-        {Def(ftBCD, 0, 15, 6), u"1.23455", "bcd:12346"},
-        // To the column's places, as it stores the value.
-        {Def(ftBCD, 0, 15, 2), u"1.235", "bcd:12400"},
-        {Def(ftBCD, 0, 15, 2), u"-1.2349", "bcd:-12300"},
-        {Def(ftBCD, 0, 15, 2), u"-0.0001", "bcd:0"},
-        {Def(ftBCD, 0, 5, 0), u"-0.5", "bcd:-10000"},
-        {Def(ftBCD, 0, 15, 2), u"9999999999999.995",
-         "error:'9999999999999.995' is not a valid value for field 'N'. The allowed range is "
-         "-9999999999999.99 to 9999999999999.99"},
-        {Def(ftBCD, 0, 15, 2), u"9999999999999.99", "bcd:99999999999999900"},
-        {Def(ftBCD, 0, 15, 2), u"10000000000000",
-         "error:'10000000000000' is not a valid value for field 'N'. The allowed range is "
-         "-9999999999999.99 to 9999999999999.99"},
-        {Def(ftBCD, 0, 5, 0), u"-100000",
-         "error:'-100000' is not a valid value for field 'N'. The allowed range is -99999 to "
-         "99999"},
         {Def(ftBCD, 0, 0, 0), u"999999999999999",
          "error:'999999999999999' is not a valid decimal value for field 'N'"},
         {Def(ftBCD, 0, 15, 2), u"1e2", "error:'1e2' is not a valid decimal value for field 'N'"},
         {Def(ftBCD, 0, 15, 2), u"abc", "error:'abc' is not a valid decimal value for field 'N'"},
         {Def(ftBCD, 0, 15, 2), u"", "null"},
+    });
+}
+
+// What the operator types lands exactly or is refused: places beyond four are held rounded for
+// the cell beside the text to write; places beyond the column's scale and integer digits beyond
+// its precision are conversion errors.
+TEST(ParseFieldText, TypedDecimalIsHeldAsTypedOrRefused) {
+    RunCases({
+        // Within the scale: the value, and past four places the text to write.
+        {Def(ftBCD, 0, 15, 5), u"1.23456", "bcd:12346=1.23456"},
+        {Def(ftBCD, 0, 15, 5), u"-1.23455", "bcd:-12346=-1.23455"},  // held away from zero
+        {Def(ftBCD, 0, 15, 5), u"1.23450", "bcd:12345"},
+        {Def(ftBCD, 0, 15, 6), u"+0.000049", "bcd:0=0.000049"},
+        {Def(ftBCD, 0, 15, 6), u"9.999960", "bcd:100000=9.99996"},
+        {Def(ftBCD, 0, 38, 10), u"123456789.0123456789", "bcd:1234567890123=123456789.0123456789"},
+        {Def(ftBCD, 0, 15, 2), u"1.23", "bcd:12300"},
+        {Def(ftBCD, 0, 15, 2), u"1.230", "bcd:12300"},  // the same value: lands exactly
+        {Def(ftBCD, 0, 5, 0), u"-7.", "bcd:-70000"},
+        {Def(ftBCD, 0, 15, 2), u"9999999999999.99", "bcd:99999999999999900"},
+        {Def(ftBCD, 0, 4, 4), u"-0.9999", "bcd:-9999"},
+        // A scale that the driver does not give: nothing to refuse by.
+        {Def(ftBCD, 0, 0, 0), u"1.234567", "bcd:12346=1.234567"},
+        // Places the column would round away.
+        {Def(ftBCD, 0, 15, 2), u"1.234",
+         "error:'1.234' is not a valid value for field 'N'. The field holds 2 decimal places"},
+        {Def(u"price", ftBCD, 0, 15, 5), u" 1.234561 ",
+         "error:'1.234561' is not a valid value for field 'price'. The field holds 5 decimal "
+         "places"},
+        {Def(ftBCD, 0, 15, 1), u"-0.05",
+         "error:'-0.05' is not a valid value for field 'N'. The field holds 1 decimal place"},
+        {Def(ftBCD, 0, 5, 0), u"-0.5",
+         "error:'-0.5' is not a valid value for field 'N'. The field holds no decimal places"},
+        {Def(ftBCD, 0, 15, 2), u"9999999999999.995",
+         "error:'9999999999999.995' is not a valid value for field 'N'. The field holds 2 "
+         "decimal places"},
+        // Integer digits beyond the precision.
+        {Def(ftBCD, 0, 15, 2), u"10000000000000",
+         "error:'10000000000000' is not a valid value for field 'N'. The allowed range is "
+         "-9999999999999.99 to 9999999999999.99"},
+        {Def(ftBCD, 0, 15, 2), u"-0010000000000000.5",
+         "error:'-0010000000000000.5' is not a valid value for field 'N'. The allowed range is "
+         "-9999999999999.99 to 9999999999999.99"},
+        {Def(ftBCD, 0, 5, 0), u"-100000",
+         "error:'-100000' is not a valid value for field 'N'. The allowed range is -99999 to "
+         "99999"},
+        {Def(ftBCD, 0, 4, 4), u"1",
+         "error:'1' is not a valid value for field 'N'. The allowed range is -0.9999 to 0.9999"},
+        {Def(ftBCD, 0, 30, 2), u"12345678901234567890123456789.9",
+         "error:'12345678901234567890123456789.9' is not a valid value for field 'N'. The allowed "
+         "range is -9999999999999999999999999999.99 to 9999999999999999999999999999.99"},
+        // Within the column but beyond what the field holds.
+        {Def(ftBCD, 0, 30, 2), u"1000000000000000",
+         "error:'1000000000000000' is not a valid decimal value for field 'N'"},
     });
 }
 
@@ -177,6 +212,9 @@ TEST(ParseFieldText, RegionalFormats) {
         {Def(ftFloat), u"1,5", "float:1.5"},
         {Def(ftFloat), u"1.5", "error:'1.5' is not a valid floating point value for field 'N'"},
         {Def(ftBCD, 0, 15, 2), u"-12,5", "bcd:-125000"},
+        {Def(ftBCD, 0, 15, 5), u"-1,23456", "bcd:-12346=-1.23456"},
+        {Def(ftBCD, 0, 15, 2), u"1,234",
+         "error:'1,234' is not a valid value for field 'N'. The field holds 2 decimal places"},
         {Def(ftBCD, 0, 15, 2), u"1.000",
          "error:'1.000' is not a valid decimal value for field 'N'"},
         {Def(ftBCD, 0, 5, 2), u"1000",

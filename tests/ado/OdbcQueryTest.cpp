@@ -23,14 +23,14 @@ TEST_P(Db, OdbcTestOpensTheTableThroughTheDataSource) {
     ASSERT_TRUE(query.Active());
     EXPECT_EQ(query.SQL().Text(), "select * from " + t + "\r\n");
     ASSERT_EQ(query.FieldCount(), 2);
-    EXPECT_EQ(query.Fields(0).FieldName(), u"id");
-    EXPECT_EQ(query.Fields(1).FieldName(), u"name");
+    EXPECT_EQ(query.Fields(0).FieldName(), b.Stored(std::u16string(u"id")));
+    EXPECT_EQ(query.Fields(1).FieldName(), b.Stored(std::u16string(u"name")));
     EXPECT_EQ(query.RecordCount(), 2);
     EXPECT_EQ(query.RecNo(), 1);
     query.Last();
     EXPECT_EQ(query.Fields(1).Value(), TValue(std::u16string(u"two")));
-    EXPECT_EQ(query.Fields(0).Def().BaseTable, AnsiToWide(t));
-    EXPECT_EQ(query.Fields(0).Def().BaseColumn, u"id");
+    EXPECT_EQ(query.Fields(0).Def().BaseTable, AnsiToWide(b.Stored(t)));
+    EXPECT_EQ(query.Fields(0).Def().BaseColumn, b.Stored(std::u16string(u"id")));
     // A non-empty initial catalog is selected after connecting (the database itself here).
     const std::string& catalog = b.database;
     Run(ComposeOdbcConnectionText(b.dsn, b.user, b.password, catalog), t);

@@ -237,8 +237,8 @@ TEST_P(Db, ResultColumnsWithRepeatedNames) {
     query.SQL().Add("select 1 as a, 2 as a, 3 as \"A\"");
     query.Open();
     ASSERT_EQ(query.FieldCount(), 3);
-    EXPECT_EQ(query.Fields(0).FieldName(), u"a");
-    EXPECT_EQ(query.Fields(1).FieldName(), u"a_1");
+    EXPECT_EQ(query.Fields(0).FieldName(), b.Stored(std::u16string(u"a")));
+    EXPECT_EQ(query.Fields(1).FieldName(), b.Stored(std::u16string(u"a_1")));
     EXPECT_EQ(query.Fields(2).FieldName(), u"A_2");
     EXPECT_EQ(query.RecordCount(), 1);
 }

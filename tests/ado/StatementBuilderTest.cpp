@@ -245,7 +245,7 @@ TEST(StatementBuilder, DecimalsNotHeldExactlyAreNeverCompared) {
     held[kId] = std::u16string(u"abc");
     EXPECT_EQ(Render(BuildDeleteStatement(Keyed(), Fields(), held)),
               "DELETE FROM \"public\".\"items\" WHERE \"name\" = ? AND \"price\" = ? AND "
-              "\"born\" = ? AND \"odd\"\"col\" = ? | name=text:old | price=bcd:11235 | "
+              "\"born\" = ? AND \"odd\"\"col\" = ? | name=text:old | price=bcd:11235=1.123456 | "
               "born=date:2024-02-29 | "
               "odd\"col=text:q");
     EXPECT_EQ(BuildSelectRowStatement(Keyed(), Fields(), held).Sql, u"");

@@ -21,7 +21,9 @@ inline std::string ShowValue(const TValue& v) {
         }
         std::string operator()(bool x) const { return x ? "bool:true" : "bool:false"; }
         std::string operator()(const TBcd& x) const {
-            return x.overflow ? "bcd:overflow" : "bcd:" + std::to_string(x.scaled);
+            // The exact text beside the held value, where there is one: "bcd:12346=1.23456".
+            return (x.overflow ? "bcd:overflow" : "bcd:" + std::to_string(x.scaled)) +
+                   (x.exact.empty() ? "" : "=" + x.exact);
         }
         std::string operator()(const TDate& d) const {
             std::snprintf(b, 96, "date:%04d-%02d-%02d", d.year, d.month, d.day);

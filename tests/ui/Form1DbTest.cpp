@@ -68,6 +68,9 @@ class Form1DbTest : public QObject {
         std::optional<dbtest::HostRegistration> registration;
         if (hostTest) registration.emplace(b);
         TEdit* tableField = hostTest ? Form1->Edit10 : Form1->Edit1;
+        // The host test's field asks for Library.TableName: the default library of a host test's
+        // login need not be the data source's.
+        const QString typed = hostTest && !b.library.empty() ? Q(b.library) + "." + table : table;
         QWidget* button = hostTest ? static_cast<QWidget*>(Form1->Button2) : Form1->Button1;
         if (hostTest) {
             Form1->Edit6->setText(Q(b.host));
@@ -80,7 +83,7 @@ class Form1DbTest : public QObject {
         }
 
         // A good table: no warning, the grid shows every row.
-        tableField->setText(table);
+        tableField->setText(typed);
         SeenBox box = AnswerBox([&] { Press(button); });
         QVERIFY2(!box.shown, qPrintable(box.text));
         QVERIFY(Form1->ADOConnection1->Connected());
@@ -90,7 +93,7 @@ class Form1DbTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), button);
 
         // A missing table: the warning; the connection stays open, the grid empties.
-        tableField->setText(table + "_missing");
+        tableField->setText(typed + "_missing");
         box = AnswerBox([&] { Press(button); });
         QVERIFY(box.shown);
         QCOMPARE(box.icon, QMessageBox::Warning);
@@ -99,7 +102,7 @@ class Form1DbTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), button);
 
         // A refused password: the warning, and everything closed.
-        tableField->setText(table);
+        tableField->setText(typed);
         if (b.ChecksPasswords()) {
             (hostTest ? Form1->Edit8 : Form1->Edit4)->setText("wrong");
             box = AnswerBox([&] { Press(button); });

@@ -124,8 +124,10 @@ class Form1GridTest : public QObject {
         Fill(second);
         Form1->Button1->click();
         QCOMPARE(columnsAtReset, (std::vector<int>{1, 3}));  // empty first, then the new result
-        QCOMPARE(Model()->headerData(0, Qt::Horizontal).toString(), QString("code"));
-        QCOMPARE(Model()->headerData(2, Qt::Horizontal).toString(), QString("note"));
+        QCOMPARE(Model()->headerData(0, Qt::Horizontal).toString(),
+                 QString::fromStdString(b.Stored(std::string("code"))));
+        QCOMPARE(Model()->headerData(2, Qt::Horizontal).toString(),
+                 QString::fromStdString(b.Stored(std::string("note"))));
         QCOMPARE(Model()->index(1, 0).data().toString(), QString("def"));
         QCOMPARE(Form1->DBGrid1->currentIndex(), Model()->index(0, 0));
         QVERIFY(Form1->DBGrid1->VertScrollBar()->isVisible());

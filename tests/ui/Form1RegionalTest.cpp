@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ado/components/ADOQuery.h"
+#include "ado/dataset/NumberText.h"
 #include "tests/support/DbTestEnv.h"
 #include "tests/ui/Form1Fields.h"
 #include "tests/ui/ModalBox.h"
@@ -63,10 +64,19 @@ class Form1RegionalTest : public QObject {
         Form1->Button1->click();
         Form1->DBGrid1->setFocus();
     }
-    // What another client reads of column n, as the database writes it.
-    QStringList ReadBack(const std::string& table, const std::string& order) {
+    // A column as text, in the database's own words.
+    std::string AsText(const std::string& column) const {
+        return "cast(" + column + " as " + b.textType + ")";
+    }
+    // What another client reads of a column, as the database writes it.
+    QStringList ReadBack(const std::string& table, const std::string& order,
+                         const std::string& column = "n") {
         return form1test::ReadBackRows(
-            b, "select cast(n as varchar(30)) from " + table + " order by " + order);
+            b, "select " + AsText(column) + " from " + table + " order by " + order);
+    }
+    // ASCII number text as the session writes it: its digits and decimal separator.
+    static QString Session(const char* ascii) {
+        return QString::fromStdU16String(ado::dataset::Localized(ascii));
     }
     // Typed as a keyboard of the locale sends it: one key event per character.
     void Type(const QString& text) {
@@ -105,6 +115,7 @@ class Form1RegionalTest : public QObject {
         QTest::addColumn<QString>("backend");
         QTest::newRow("pg") << QString("pg");
         QTest::newRow("sqlite") << QString("sqlite");
+        QTest::newRow("mariadb") << QString("mariadb");
     }
     void init() {
         QFETCH_GLOBAL(QString, backend);
@@ -150,6 +161,58 @@ class Form1RegionalTest : public QObject {
         KeyWithoutError(Qt::Key_Down);
         QCOMPARE(ReadBack(t, "n"), (QStringList{"12.00", "12.75"}));
         QCOMPARE(shown, Q(s->twelveFifty));
+    }
+
+    // A typed decimal lands exactly as typed, past four places too, or is refused before
+    // anything is written; the cell shows the value held with four places. sqliteodbc reports
+    // numeric columns as doubles, which keep no scale: there every value lands, as SQLite
+    // writes a double.
+    void typedDecimalLandsAsTypedOrIsRefused() {
+        struct Case {
+            const char* column;  // n numeric(15,5), m numeric(15,2)
+            const char* typed;   // in ASCII, typed in the session's form
+            const char* stored;  // read back as text; null where the column refuses it
+            const char* shown;   // the cell afterwards, in ASCII
+            const char* sqliteStored;
+            const char* sqliteShown;
+        };
+        const Case cases[] = {
+            {"n", "1.23456", "1.23456", "1.2346", "1.23456", "1.23456"},
+            {"n", "-98765.43219", "-98765.43219", "-98765.4322", "-98765.43219", "-98765.43219"},
+            {"n", "0.00001", "0.00001", "0", "1.0e-05", "0.00001"},
+            {"m", "2.500", "2.50", "2.5", "2.5", "2.5"},  // the same value: it lands exactly
+            {"n", "1.234561", nullptr, nullptr, "1.234561", "1.234561"},
+            {"m", "1.234", nullptr, nullptr, "1.234", "1.234"},
+        };
+        const std::string t = T("exact");
+        for (const Case& c : cases) {
+            Setup({"drop table if exists " + t,
+                   "create table " + t +
+                       " (id integer primary key, n numeric(15,5), m numeric(15,2))",
+                   "insert into " + t + " values (1, null, null)",
+                   "insert into " + t + " values (2, null, null)"});
+            Show(t);
+            const int column = c.column[0] == 'n' ? 1 : 2;
+            Form1->DBGrid1->SetSelectedIndex(column);
+            Type(Session(c.typed));
+            const char* stored = b.exactDecimals ? c.stored : c.sqliteStored;
+            if (stored != nullptr) {
+                KeyWithoutError(Qt::Key_Down);
+                QCOMPARE(ReadBack(t, "id", c.column), (QStringList{stored, ""}));
+                QCOMPARE(Cell(0, column), Session(b.exactDecimals ? c.shown : c.sqliteShown));
+                continue;
+            }
+            const SeenBox box =
+                AnswerBox([] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); });
+            const int scale = column == 1 ? 5 : 2;
+            QCOMPARE(box.text, "'" + Session(c.typed) + "' is not a valid value for field '" +
+                                   c.column + "'. The field holds " + QString::number(scale) +
+                                   " decimal places.");
+            QCOMPARE(Model()->CurrentRow(), 0);
+            KeyWithoutError(Qt::Key_Escape);
+            KeyWithoutError(Qt::Key_Escape);
+            QCOMPARE(ReadBack(t, "id", c.column), (QStringList{"", ""}));
+        }
     }
 
     void commaLocaleInTheCLibraryChangesNothing() {

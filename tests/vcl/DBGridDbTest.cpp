@@ -47,9 +47,13 @@ struct DbFixture {
         return dbtest::TextLiteral(b, value);
     }
     vcl::DBGridModel* Model() const { return grid->GridModel(); }
+    // A column's title: its name as typed, unquoted, as the database stores it.
+    QString Title(const char* name) const {
+        return QString::fromStdString(b.Stored(std::string(name)));
+    }
     int Column(const char* title) const {
         for (int i = 0; i < Model()->columnCount(); ++i)
-            if (Model()->headerData(i, Qt::Horizontal).toString() == QLatin1String(title)) return i;
+            if (Model()->headerData(i, Qt::Horizontal).toString() == Title(title)) return i;
         return -1;
     }
     QString Cell(int row, const char* title) const {
@@ -65,7 +69,7 @@ struct DbFixture {
     int ExpectedWidth(const char* title, int characters) const {
         const int digits =
             characters * QFontMetrics(grid->font()).horizontalAdvance(QLatin1Char('0')) + 4;
-        const int titled = QFontMetrics(grid->TitleFont()).horizontalAdvance(title) + 4;
+        const int titled = QFontMetrics(grid->TitleFont()).horizontalAdvance(Title(title)) + 4;
         return std::max(digits, titled);
     }
     void VerifyClosed() const {
@@ -133,7 +137,7 @@ void DBGridDbTest::everyKind() {
                             "d",  "tm", "ts", "bo", "vc", "wide_title_for_a_short_column",
                             "tx", "bn"};
     for (int i = 0; i < 14; ++i)
-        QCOMPARE(f.Model()->headerData(i, Qt::Horizontal).toString(), QString(titles[i]));
+        QCOMPARE(f.Model()->headerData(i, Qt::Horizontal).toString(), f.Title(titles[i]));
 
     // Texts of the first row, nulls of the second.
     QCOMPARE(f.Cell(0, "i"), QString("-7"));
@@ -164,9 +168,10 @@ void DBGridDbTest::everyKind() {
     QCOMPARE(f.Width("ts"), f.ExpectedWidth("ts", 18));
     QCOMPARE(f.Width("bo"), f.ExpectedWidth("bo", 5));
     QCOMPARE(f.Width("vc"), f.ExpectedWidth("vc", 40));
-    QCOMPARE(
-        f.Width("wide_title_for_a_short_column"),
-        QFontMetrics(f.grid->TitleFont()).horizontalAdvance("wide_title_for_a_short_column") + 4);
+    QCOMPARE(f.Width("wide_title_for_a_short_column"),
+             QFontMetrics(f.grid->TitleFont())
+                     .horizontalAdvance(f.Title("wide_title_for_a_short_column")) +
+                 4);
     // A numeric(15,2) reported as a double is as wide as one.
     QCOMPARE(f.Width("n"), f.ExpectedWidth("n", b.exactDecimals ? 16 : 10));
 }
@@ -177,7 +182,7 @@ void DBGridDbTest::emptyTableAndScrollBar() {
     f.Setup({"drop table if exists " + t, "create table " + t + " (id integer, name varchar(10))"});
     f.Show("select * from " + t);
     QCOMPARE(f.Model()->columnCount(), 2);
-    QCOMPARE(f.Model()->headerData(1, Qt::Horizontal).toString(), QString("name"));
+    QCOMPARE(f.Model()->headerData(1, Qt::Horizontal).toString(), f.Title("name"));
     QCOMPARE(f.Model()->rowCount(), 1);
     QCOMPARE(f.Model()->CurrentRow(), -1);
     QVERIFY(!f.grid->VertScrollBar()->isVisible());
@@ -223,7 +228,7 @@ void DBGridDbTest::secondTestRebuilds() {
 
     f.Show("select * from " + c);
     QCOMPARE(f.Model()->columnCount(), 3);
-    QCOMPARE(f.Model()->headerData(0, Qt::Horizontal).toString(), QString("code"));
+    QCOMPARE(f.Model()->headerData(0, Qt::Horizontal).toString(), f.Title("code"));
     QCOMPARE(f.Model()->rowCount(), 1);
 
     // A failed test leaves the empty layout.
@@ -241,9 +246,9 @@ void DBGridDbTest::repeatedColumnNames() {
     const bool unnamed = b.allowsUnnamedColumn;
     f.Show(std::string("select 1 as a, 2 as a, 'x' as b") + (unnamed ? ", 4 as \"\"" : ""));
     QCOMPARE(f.Model()->columnCount(), unnamed ? 4 : 3);
-    QCOMPARE(f.Model()->headerData(0, Qt::Horizontal).toString(), QString("a"));
-    QCOMPARE(f.Model()->headerData(1, Qt::Horizontal).toString(), QString("a_1"));
-    QCOMPARE(f.Model()->headerData(2, Qt::Horizontal).toString(), QString("b"));
+    QCOMPARE(f.Model()->headerData(0, Qt::Horizontal).toString(), f.Title("a"));
+    QCOMPARE(f.Model()->headerData(1, Qt::Horizontal).toString(), f.Title("a_1"));
+    QCOMPARE(f.Model()->headerData(2, Qt::Horizontal).toString(), f.Title("b"));
     QCOMPARE(f.Model()->index(0, 1).data().toString(), QString("2"));
     if (unnamed) {
         QCOMPARE(f.Model()->headerData(3, Qt::Horizontal).toString(), QString("COLUMN4"));

@@ -89,7 +89,7 @@ const Table kTables[] = {
 };
 
 // The backends walked; each walks its own seeds.
-const char* const kWalked[] = {"pg", "sqlite"};
+const char* const kWalked[] = {"pg", "sqlite", "ibmi", "ibmi_cmt0", "ibmi_extcol"};
 unsigned BackendSeed(const dbtest::Backend& b) {
     unsigned i = 0;
     while (i + 1 < std::size(kWalked) && b.name != kWalked[i]) ++i;
