@@ -8,8 +8,11 @@
 //
 // User and password come from AS400_BENCH_USER / AS400_BENCH_PASSWORD. The table is made with
 // PostgreSQL's or MariaDB's SQL, as the data source's database is. Prints one line:
-// "<mode> rows=<n> wall=<seconds> peak_rss_mib=<MiB>"; the ado mode adds the resident size after
-// the first open (rss_mib), the snapshot's live bytes and the peak of the second open alone.
+// "<mode> rows=<n> wall=<seconds> cpu=<seconds> peak_rss_mib=<MiB>" (cpu: the process's own
+// processor time, which a loaded machine disturbs less); the ado mode adds the resident size
+// before the open (base_rss_mib: the libraries) and after it (rss_mib), the bytes that hold the
+// snapshot's cells (snapshot_mib) and that its arrays reserve (reserved_mib, of which only what
+// was written is resident), and the peak of the second open alone.
 
 #include <sys/resource.h>
 
@@ -41,6 +44,17 @@ double PeakRssMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Processor time of this process so far (user and system), in seconds: on a loaded machine it
+// wanders less than the wall time.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 // A line "Key:   N kB" of /proc/self/status, in MiB; -1 when absent.
@@ -201,9 +215,12 @@ int main(int argc, char** argv) {
             Prepare(connection, argc > 3 ? std::atoll(argv[3]) : 1000000);
             return 0;
         }
+        const double before = StatusMiB("VmRSS");
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = CpuSeconds();
         size_t rows = 0;
         size_t held = 0;
+        size_t reserved = 0;
         if (mode == "ado") {
             TADOQuery query;
             query.SetConnection(&connection);
@@ -211,8 +228,10 @@ int main(int argc, char** argv) {
             query.Open();
             rows = static_cast<size_t>(query.RecordCount());
             held = query.Result()->MemoryUsage();
+            reserved = query.Result()->MemoryUsage(ado::dataset::Held::Reserved);
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double cpu = CpuSeconds() - cpuStart;
             const double peak = PeakRssMiB();
             const double resident = StatusMiB("VmRSS");
             // The second open starts from what the first left behind.
@@ -221,14 +240,16 @@ int main(int argc, char** argv) {
             query.Open();
             const double second = reset ? StatusMiB("VmHWM") : -1;
             std::printf(
-                "ado rows=%zu wall=%.3f peak_rss_mib=%.1f rss_mib=%.1f snapshot_mib=%.1f "
-                "second_peak_mib=%.1f\n",
-                rows, wall, peak, resident, static_cast<double>(held) / 1048576.0, second);
+                "ado rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.1f base_rss_mib=%.1f rss_mib=%.1f "
+                "snapshot_mib=%.1f reserved_mib=%.1f second_peak_mib=%.1f\n",
+                rows, wall, cpu, peak, before, resident, static_cast<double>(held) / 1048576.0,
+                static_cast<double>(reserved) / 1048576.0, second);
         } else {
             rows = PlainFetch(*connection.Handle());
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("plain rows=%zu wall=%.3f peak_rss_mib=%.1f\n", rows, wall, PeakRssMiB());
+            std::printf("plain rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.1f\n", rows, wall,
+                        CpuSeconds() - cpuStart, PeakRssMiB());
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

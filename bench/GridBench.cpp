@@ -2,7 +2,8 @@
 // fetch of the same table without a window.
 //
 //   GridBench fetch   - TADOQuery alone: open (bulk fetch into the snapshot), peak memory
-//   GridBench window  - Form1: Button1 click to the first painted rows, Ctrl+End, paging
+//   GridBench window  - Form1: Button1 click to the first painted rows (twice, with the memory
+//                       after each), Ctrl+End, paging
 //
 // Settings from the environment: AS400_BENCH_DSN, AS400_BENCH_USER, AS400_BENCH_PASSWORD,
 // AS400_BENCH_TABLE; AS400_BENCH_PAGES (default 20000) page moves are timed.
@@ -85,21 +86,31 @@ int Window(int argc, char** argv) {
     QApplication::processEvents();
     const double before = RssMiB();
 
+    // The test twice, as an operator repeats it: the second must take no more memory than the
+    // first (the peak is the process's, VmHWM, so far).
     QElapsedTimer t;
-    t.start();
-    Form1->Button1->click();
-    const double handler = Ms(t);
-    grid->viewport()->repaint();
-    const double painted = Ms(t);
-    const int rows = grid->GridModel()->rowCount();
-    if (rows <= 1) {
-        std::fprintf(stderr, "GridBench: the test showed no rows\n");
-        return 1;
+    int rows = 0;
+    for (int click = 1; click <= 2; ++click) {
+        t.start();
+        Form1->Button1->click();
+        const double handler = Ms(t);
+        grid->viewport()->repaint();
+        const double painted = Ms(t);
+        rows = grid->GridModel()->rowCount();
+        if (rows <= 1) {
+            std::fprintf(stderr, "GridBench: the test showed no rows\n");
+            return 1;
+        }
+        const double live =
+            static_cast<double>(Form1->ADOQuery1->Result()->MemoryUsage()) / (1024.0 * 1024.0);
+        std::printf(
+            "window  click %d: rows %d  click to painted rows %.0f ms (handler %.0f ms)  rss %.0f "
+            "MiB (+%.0f)  peak %.0f MiB  snapshot %.0f MiB\n",
+            click, rows, painted, handler, RssMiB(), RssMiB() - before, PeakMiB(), live);
+        QTest::qWait(3000);
+        std::printf("window  click %d: 3 s later rss %.0f MiB (+%.0f)  peak %.0f MiB\n", click,
+                    RssMiB(), RssMiB() - before, PeakMiB());
     }
-    std::printf(
-        "window  rows %d  click to painted rows %.0f ms (handler %.0f ms)  rss %.0f MiB "
-        "(+%.0f)  peak %.0f MiB\n",
-        rows, painted, handler, RssMiB(), RssMiB() - before, PeakMiB());
 
     // The grid's own share: its layout anew over the result already held.
     t.restart();

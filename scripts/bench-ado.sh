@@ -3,8 +3,9 @@
 # plain bulk fetch of the same driver: PostgreSQL (psqlODBC's defaults and
 # UseDeclareFetch=1;Fetch=10000), a SQLite file (sqliteodbc's defaults and StepAPI=1) and MariaDB's
 # driver; stops them. BENCH_DSNS="BENCH_DEFAULT BENCH_IBMI" compares psqlODBC with the test
-# driver that imitates IBM i Access ODBC in front of it. The ado lines also give the resident
-# size after the open, the snapshot's live bytes and the peak of a second open of the same query.
+# driver that imitates IBM i Access ODBC in front of it. The two take turns, run after run;
+# medians with their ranges. The ado lines also give the resident size before and after the open,
+# the bytes that hold the snapshot's cells and the peak of a second open of the same query.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,18 +71,28 @@ select i, 'name ' || i, (i % 1000000) / 100.0 - 5000, date('2000-01-01', '+' || 
 from g;
 SQL
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+range() { sort -n | awk 'NR==1 {lo=$1} {hi=$1} END {print lo "-" hi}'; }
+field() { sed -n "s/.* $1=\([0-9.-]*\).*/\1/p"; }
 for dsn in ${BENCH_DSNS:-BENCH_DEFAULT BENCH_DECLARE_FETCH BENCH_SQLITE_DEFAULT BENCH_SQLITE_STEPAPI BENCH_MARIADB}; do
     credentials "$dsn"
+    # The two fetches take turns, so that what else the machine runs falls on both alike.
+    plain=() ado=()
+    for _ in $(seq "$runs"); do
+        plain+=("$("$bench" plain "$dsn")")
+        ado+=("$("$bench" ado "$dsn")")
+    done
+    printf '%s\n' "${plain[@]}" "${ado[@]}" | sed "s/^/$dsn /"
     for mode in plain ado; do
-        out=()
-        for _ in $(seq "$runs"); do out+=("$("$bench" "$mode" "$dsn")"); done
-        printf '%s\n' "${out[@]}" | sed "s/^/$dsn /"
-        wall=$(printf '%s\n' "${out[@]}" | sed 's/.*wall=\([0-9.]*\).*/\1/' | median)
-        rss=$(printf '%s\n' "${out[@]}" | sed 's/.*peak_rss_mib=\([0-9.]*\).*/\1/' | median)
-        line="$dsn $mode median wall=$wall s peak_rss=$rss MiB"
+        if [ "$mode" = plain ]; then out=("${plain[@]}"); else out=("${ado[@]}"); fi
+        line="$dsn $mode median"
+        for key in wall cpu peak_rss_mib; do
+            v=$(printf '%s\n' "${out[@]}" | field "$key" | median)
+            r=$(printf '%s\n' "${out[@]}" | field "$key" | range)
+            line="$line $key=$v ($r)"
+        done
         if [ "$mode" = ado ]; then
-            for key in rss_mib snapshot_mib second_peak_mib; do
-                v=$(printf '%s\n' "${out[@]}" | sed "s/.*$key=\([0-9.-]*\).*/\1/" | median)
+            for key in base_rss_mib rss_mib snapshot_mib second_peak_mib; do
+                v=$(printf '%s\n' "${out[@]}" | field "$key" | median)
                 line="$line $key=$v"
             done
         fi

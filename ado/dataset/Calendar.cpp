@@ -14,13 +14,27 @@ bool IsValidDate(int year, int month, int day) {
            day <= DaysInMonth(year, month);
 }
 
-size_t ReadFractionOfSecond(std::u16string_view text, size_t pos, uint32_t* nanos) {
+namespace {
+
+template <class Char>
+size_t ReadFraction(std::basic_string_view<Char> text, size_t pos, uint32_t* nanos) {
     uint32_t value = 0;
     uint32_t scale = 100000000;
-    for (; pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9'; ++pos, scale /= 10)
-        value += static_cast<uint32_t>(text[pos] - u'0') * scale;
+    for (; pos < text.size() && text[pos] >= Char('0') && text[pos] <= Char('9');
+         ++pos, scale /= 10)
+        value += static_cast<uint32_t>(text[pos] - Char('0')) * scale;
     *nanos = value;
     return pos;
+}
+
+}  // namespace
+
+size_t ReadFractionOfSecond(std::u16string_view text, size_t pos, uint32_t* nanos) {
+    return ReadFraction(text, pos, nanos);
+}
+
+size_t ReadFractionOfSecond(std::string_view text, size_t pos, uint32_t* nanos) {
+    return ReadFraction(text, pos, nanos);
 }
 
 }  // namespace ado::dataset

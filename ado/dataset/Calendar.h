@@ -19,5 +19,6 @@ bool IsValidDate(int year, int month, int day);
 // nanoseconds; digits past the ninth are below a nanosecond and count nothing. Returns the
 // position after the last digit (pos itself where there is none).
 size_t ReadFractionOfSecond(std::u16string_view text, size_t pos, uint32_t* nanos);
+size_t ReadFractionOfSecond(std::string_view text, size_t pos, uint32_t* nanos);
 
 }  // namespace ado::dataset

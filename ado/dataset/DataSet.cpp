@@ -5,6 +5,7 @@
 #include "ado/dataset/DataSource.h"
 #include "ado/dataset/DatabaseError.h"
 #include "ado/dataset/RowWriter.h"
+#include "base/HeapRelease.h"
 #include "text/Cp950.h"
 
 using namespace ado::dataset;
@@ -45,6 +46,8 @@ void TDataSet::SetActive(bool value) {
         InternalClose();
         fields_.clear();
         snapshot_.reset();
+        // Freeing a result's many blocks writes into heap pages given back after its fetch.
+        base::ReleaseFreedHeap();
         current_ = -1;
         bof_ = eof_ = true;
     }

@@ -75,9 +75,9 @@ void Snapshot::DeleteRow(int row) {
     --rows_;
 }
 
-size_t Snapshot::MemoryUsage() const {
+size_t Snapshot::MemoryUsage(Held held) const {
     size_t n = 0;
-    for (const auto& c : columns_) n += c.MemoryUsage();
+    for (const auto& c : columns_) n += c.MemoryUsage(held);
     return n;
 }
 

@@ -55,8 +55,9 @@ class Snapshot {
         return unknownRows_.empty() || unknownRows_[static_cast<size_t>(row)] == 0;
     }
 
-    // Bytes held, for measurements.
-    size_t MemoryUsage() const;
+    // Bytes that hold the cells, or that the arrays have reserved (of which only what has been
+    // written is resident), for measurements.
+    size_t MemoryUsage(Held held = Held::Used) const;
 
   private:
     std::vector<ado::dataset::SnapshotColumn> columns_;

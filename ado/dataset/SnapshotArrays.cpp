@@ -13,7 +13,9 @@ void CellStates::Put(size_t row, uint8_t state, Slot slot, size_t count) {
 
 void IntArray::WidenTo(uint8_t w) {
     const size_t n = raw_.size() / width_;
-    std::vector<uint8_t> wider(n * w);
+    std::vector<uint8_t> wider;
+    wider.reserve(std::max(n, reserved_) * w);
+    wider.resize(n * w);
     for (size_t i = 0; i < n; ++i) Write(wider.data() + i * w, w, Get(i));
     raw_ = std::move(wider);
     width_ = w;

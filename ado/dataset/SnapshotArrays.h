@@ -16,6 +16,14 @@ namespace ado::dataset {
 // the column's kind cannot hold, as the driver's text in the pool.
 enum CellState : uint8_t { kValue = 0, kNull = 1, kOverflow = 2, kRounded = 3, kRawText = 4 };
 
+// What a memory figure counts: the bytes that hold cells, or all that the arrays have reserved.
+enum class Held { Used, Reserved };
+
+template <class Container>
+size_t BytesOf(const Container& c, Held held) {
+    return (held == Held::Used ? c.size() : c.capacity()) * sizeof(typename Container::value_type);
+}
+
 // Where Put stores a value: in the slot of its row, or in a new slot there before the others.
 enum class Slot { Existing, New };
 
@@ -47,7 +55,7 @@ class CellStates {
     }
     void Put(size_t row, uint8_t state, Slot slot, size_t count);
     void Erase(size_t row) { EraseAt(states_, row); }
-    size_t MemoryUsage() const { return states_.capacity(); }
+    size_t MemoryUsage(Held held) const { return BytesOf(states_, held); }
 
   private:
     std::vector<uint8_t> states_;
@@ -66,8 +74,12 @@ class IntArray {
     }
     void Put(size_t i, int64_t v, Slot slot);
     void Erase(size_t i);
-    void Reserve(size_t n) { raw_.reserve(n * width_); }
-    size_t MemoryUsage() const { return raw_.capacity(); }
+    // Room for n values, kept through a widening.
+    void Reserve(size_t n) {
+        reserved_ = n;
+        raw_.reserve(n * width_);
+    }
+    size_t MemoryUsage(Held held) const { return BytesOf(raw_, held); }
 
   private:
     static uint8_t WidthFor(int64_t v) {
@@ -85,6 +97,7 @@ class IntArray {
     void WidenTo(uint8_t w);
 
     uint8_t width_ = 1;
+    size_t reserved_ = 0;
     std::vector<uint8_t> raw_;
 };
 
@@ -150,7 +163,7 @@ class Pool {
         }
         return View(data_).substr(offset, length);
     }
-    size_t MemoryUsage() const { return data_.capacity() * sizeof(Char); }
+    size_t MemoryUsage(Held held) const { return BytesOf(data_, held); }
 
   private:
     static constexpr uint64_t kLongLength = 0xFFFFFF;
@@ -171,9 +184,7 @@ class SideText {
     // Empty text leaves the cell without any.
     void Put(size_t row, std::u16string_view text, Slot slot, size_t count);
     void Erase(size_t row) { EraseAt(spans_, row); }
-    size_t MemoryUsage() const {
-        return spans_.capacity() * sizeof(uint64_t) + pool_.MemoryUsage();
-    }
+    size_t MemoryUsage(Held held) const { return BytesOf(spans_, held) + pool_.MemoryUsage(held); }
 
   private:
     std::vector<uint64_t> spans_;

@@ -39,7 +39,26 @@ class SnapshotColumn {
         if (!AppendTo<BytesStorage>(kValue, data, length))
             Put(count_, TBytes{std::string(data, length)}, Slot::New);
     }
-    void AppendValue(const TValue& v) { Put(count_, v, Slot::New); }
+    // A value of the column's own storage type goes straight to it, as its append would.
+    void AppendValue(const TValue& v) {
+        bool appended = false;
+        if (const auto* i = std::get_if<int64_t>(&v))
+            appended = AppendTo<IntStorage>(kValue, *i);
+        else if (const auto* b = std::get_if<bool>(&v))
+            appended = AppendTo<IntStorage>(kValue, int64_t{*b ? 1 : 0});
+        else if (const auto* d = std::get_if<TBcd>(&v))
+            appended =
+                d->exact.empty() && AppendTo<IntStorage>(BcdState(*d), d->overflow ? 0 : d->scaled);
+        else if (const auto* f = std::get_if<double>(&v))
+            appended = AppendTo<FixedStorage<double>>(kValue, *f);
+        else if (const auto* day = std::get_if<TDate>(&v))
+            appended = AppendTo<FixedStorage<TDate>>(kValue, *day);
+        else if (const auto* t = std::get_if<TTime>(&v))
+            appended = AppendTo<FixedStorage<TTime>>(kValue, *t);
+        else if (const auto* stamp = std::get_if<TTimeStamp>(&v))
+            appended = AppendTo<FixedStorage<TTimeStamp>>(kValue, *stamp);
+        if (!appended) Put(count_, v, Slot::New);
+    }
     // Stores v in slot row, a new slot with Slot::New.
     void Put(size_t row, const TValue& v, Slot slot) {
         const uint8_t state =
@@ -66,9 +85,9 @@ class SnapshotColumn {
         return text->At(row);
     }
 
-    size_t MemoryUsage() const {
-        return states_.MemoryUsage() +
-               std::visit([](const auto& s) { return s.MemoryUsage(); }, storage_);
+    size_t MemoryUsage(Held held) const {
+        return states_.MemoryUsage(held) +
+               std::visit([held](const auto& s) { return s.MemoryUsage(held); }, storage_);
     }
 
   private:

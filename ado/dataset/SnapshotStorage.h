@@ -44,7 +44,9 @@ class IntStorage {
         ints_.Erase(row);
         side_.Erase(row);
     }
-    size_t MemoryUsage() const { return ints_.MemoryUsage() + side_.MemoryUsage(); }
+    size_t MemoryUsage(Held held) const {
+        return ints_.MemoryUsage(held) + side_.MemoryUsage(held);
+    }
 
   private:
     TFieldType kind_;
@@ -69,7 +71,7 @@ class FixedStorage {
         EraseAt(values_, row);
         side_.Erase(row);
     }
-    size_t MemoryUsage() const { return values_.capacity() * sizeof(T) + side_.MemoryUsage(); }
+    size_t MemoryUsage(Held held) const { return BytesOf(values_, held) + side_.MemoryUsage(held); }
 
   private:
     std::vector<T> values_;
@@ -101,9 +103,7 @@ class PoolStorage {
             return {};
     }
     void Erase(size_t row) { EraseAt(spans_, row); }
-    size_t MemoryUsage() const {
-        return spans_.capacity() * sizeof(uint64_t) + pool_.MemoryUsage();
-    }
+    size_t MemoryUsage(Held held) const { return BytesOf(spans_, held) + pool_.MemoryUsage(held); }
 
   private:
     std::vector<uint64_t> spans_;

@@ -5,6 +5,7 @@
 
 #include "ado/dataset/Calendar.h"
 #include "ado/dataset/Decimal.h"
+#include "text/Cp950.h"
 
 namespace ado::odbc {
 
@@ -44,20 +45,22 @@ TBcd ParseDecimalText(const char* s, size_t n, char decimalPoint) {
 
 namespace {
 
-bool Digits(std::u16string_view t, size_t from, size_t count, int* value) {
+template <class Char>
+bool Digits(std::basic_string_view<Char> t, size_t from, size_t count, int* value) {
     if (from + count > t.size()) return false;
     int v = 0;
     for (size_t i = from; i < from + count; ++i) {
-        if (t[i] < u'0' || t[i] > u'9') return false;
-        v = v * 10 + (t[i] - u'0');
+        if (t[i] < Char('0') || t[i] > Char('9')) return false;
+        v = v * 10 + (t[i] - Char('0'));
     }
     *value = v;
     return true;
 }
 
-bool IsoDate(std::u16string_view t, TDate* d) {
+template <class Char>
+bool IsoDate(std::basic_string_view<Char> t, TDate* d) {
     int y = 0, m = 0, day = 0;
-    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-' || !Digits(t, 0, 4, &y) ||
+    if (t.size() < 10 || t[4] != Char('-') || t[7] != Char('-') || !Digits(t, 0, 4, &y) ||
         !Digits(t, 5, 2, &m) || !Digits(t, 8, 2, &day))
         return false;
     if (!dataset::IsValidDate(y, m, day)) return false;
@@ -65,115 +68,136 @@ bool IsoDate(std::u16string_view t, TDate* d) {
     return true;
 }
 
-bool IsoTime(std::u16string_view t, TTime* out) {
+template <class Char>
+bool IsoTime(std::basic_string_view<Char> t, TTime* out) {
     int h = 0, m = 0, sec = 0;
-    if (t.size() < 8 || t[2] != u':' || t[5] != u':' || !Digits(t, 0, 2, &h) ||
+    if (t.size() < 8 || t[2] != Char(':') || t[5] != Char(':') || !Digits(t, 0, 2, &h) ||
         !Digits(t, 3, 2, &m) || !Digits(t, 6, 2, &sec) || h > 23 || m > 59 || sec > 59)
         return false;
     *out = TTime{static_cast<uint8_t>(h), static_cast<uint8_t>(m), static_cast<uint8_t>(sec)};
     return true;
 }
 
-// -?digits, the position after them; 0 without a digit.
-size_t SignedDigits(std::u16string_view t) {
-    size_t i = 0;
-    if (i < t.size() && t[i] == u'-') ++i;
-    const size_t start = i;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
-    return i == start ? 0 : i;
+template <class Char>
+bool IsDigit(Char c) {
+    return c >= Char('0') && c <= Char('9');
 }
 
-// -?digits
-bool IsIntegerText(std::u16string_view t) { return !t.empty() && SignedDigits(t) == t.size(); }
-
 // -?digits[.digits][e[+-]digits]
-bool IsNumberText(std::u16string_view t) {
-    size_t i = SignedDigits(t);
-    if (i == 0) return false;
-    if (i < t.size() && t[i] == u'.') {
+template <class Char>
+bool IsNumberText(std::basic_string_view<Char> t, bool allowFraction) {
+    size_t i = 0;
+    if (i < t.size() && t[i] == Char('-')) ++i;
+    const size_t start = i;
+    while (i < t.size() && IsDigit(t[i])) ++i;
+    if (i == start) return false;
+    if (!allowFraction) return i == t.size();
+    if (i < t.size() && t[i] == Char('.')) {
         const size_t f = ++i;
-        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        while (i < t.size() && IsDigit(t[i])) ++i;
         if (i == f) return false;
     }
-    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    if (i < t.size() && (t[i] == Char('e') || t[i] == Char('E'))) {
         ++i;
-        if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) ++i;
+        if (i < t.size() && (t[i] == Char('+') || t[i] == Char('-'))) ++i;
         const size_t e = i;
-        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') ++i;
+        while (i < t.size() && IsDigit(t[i])) ++i;
         if (i == e) return false;
     }
     return i == t.size();
 }
 
-std::string Narrow(std::u16string_view t) {
-    std::string out;
-    out.reserve(t.size());
-    for (char16_t c : t) out += static_cast<char>(c);
+// Number text (ASCII, checked by IsNumberText) as bytes: the text itself when it is narrow.
+std::string_view Narrow(std::string_view t, std::string&) { return t; }
+std::string_view Narrow(std::u16string_view t, std::string& out) {
+    out.assign(t.begin(), t.end());
     return out;
 }
 
-}  // namespace
+template <class T>
+bool Number(std::string_view n, T* v) {
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), *v);
+    return ec == std::errc() && end == n.data() + n.size();
+}
 
-TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
-    const TValue raw{std::u16string(t)};
+// The value of kind that t is exactly, into *out; false where t is no such value.
+template <class Char>
+bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, TValue* out) {
+    std::string buffer;
     switch (kind) {
         case ftSmallint:
         case ftWord:
         case ftInteger:
         case ftLargeint: {
             // Exactly the integer's own text: no sign but '-', no leading zeros.
-            if (!IsIntegerText(t) || (t.size() > 1 && t[t[0] == u'-' ? 1 : 0] == u'0')) return raw;
-            const std::string n = Narrow(t);
             int64_t v = 0;
-            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
-            if (ec != std::errc() || end != n.data() + n.size()) return raw;
-            return v;
+            if (!IsNumberText(t, false) || (t.size() > 1 && t[t[0] == Char('-') ? 1 : 0] == '0') ||
+                !Number(Narrow(t, buffer), &v))
+                return false;
+            *out = v;
+            return true;
         }
         case ftFloat: {
-            if (!IsNumberText(t)) return raw;
-            const std::string n = Narrow(t);
             double v = 0;
-            auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
-            if (ec != std::errc() || end != n.data() + n.size()) return raw;
-            return v;
+            if (!IsNumberText(t, true) || !Number(Narrow(t, buffer), &v)) return false;
+            *out = v;
+            return true;
         }
         case ftBCD: {
-            if (!IsNumberText(t)) return raw;
-            const std::string n = Narrow(t);
-            return ParseDecimalText(n.data(), n.size());
+            if (!IsNumberText(t, true)) return false;
+            const std::string_view n = Narrow(t, buffer);
+            *out = ParseDecimalText(n.data(), n.size());
+            return true;
         }
         case ftBoolean:
-            if (t == u"0") return false;
-            if (t == u"1") return true;
-            return raw;
+            if (t.size() != 1 || (t[0] != Char('0') && t[0] != Char('1'))) return false;
+            *out = t[0] == Char('1');
+            return true;
         case ftDate: {
             TDate d;
-            if (t.size() != 10 || !IsoDate(t, &d)) return raw;
-            return d;
+            if (t.size() != 10 || !IsoDate(t, &d)) return false;
+            *out = d;
+            return true;
         }
         case ftTime: {
             TTime tm;
-            if (t.size() != 8 || !IsoTime(t, &tm)) return raw;
-            return tm;
+            if (t.size() != 8 || !IsoTime(t, &tm)) return false;
+            *out = tm;
+            return true;
         }
         case ftDateTime: {
             TDate d;
             TTime tm;
-            if (t.size() < 19 || t[10] != u' ' || !IsoDate(t.substr(0, 10), &d) ||
+            if (t.size() < 19 || t[10] != Char(' ') || !IsoDate(t.substr(0, 10), &d) ||
                 !IsoTime(t.substr(11, 8), &tm))
-                return raw;
+                return false;
             uint32_t fraction = 0;
             if (t.size() > 19) {
                 // ".f" to ".fffffffff", no trailing zeros beyond the first digit's need.
-                if (t[19] != u'.' || t.size() == 20 || t.size() > 29 ||
+                if (t[19] != Char('.') || t.size() == 20 || t.size() > 29 ||
                     dataset::ReadFractionOfSecond(t, 20, &fraction) != t.size())
-                    return raw;
+                    return false;
             }
-            return TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
+            *out = TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
+            return true;
         }
         default:
-            return raw;
+            return false;
     }
+}
+
+}  // namespace
+
+TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
+    TValue v;
+    if (!ReadDriverText(kind, t, &v)) v = std::u16string(t);
+    return v;
+}
+
+TValue ParseDriverText(TFieldType kind, std::string_view utf8) {
+    TValue v;
+    if (!ReadDriverText(kind, utf8, &v)) v = text::Utf8ToUtf16(std::string(utf8));
+    return v;
 }
 
 }  // namespace ado::odbc

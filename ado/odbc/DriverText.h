@@ -18,5 +18,7 @@ TBcd ParseDecimalText(const char* text, size_t length, char decimalPoint = '.');
 // The value of a kind in the text a driver gives for it, read strictly (ISO dates and times,
 // plain numbers). Text that is not exactly a value of the kind comes back as text.
 TValue ParseDriverText(TFieldType kind, std::u16string_view text);
+// The same of narrow text, bytes outside ASCII as UTF-8.
+TValue ParseDriverText(TFieldType kind, std::string_view utf8);
 
 }  // namespace ado::odbc

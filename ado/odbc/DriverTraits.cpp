@@ -15,9 +15,12 @@ struct KnownDriver {
 };
 
 void PostgreSql(DriverTraits& t, const DriverInfo& info) {
-    // psqlODBC gives a date 'infinity' as today's date and a timestamp BC without its era; it
-    // hands over a BC date without its era and a timestamp 'infinity' as 9999-12-31 23:59:59.
-    t.textRead = TextRead::DatesAndTimes;
+    // psqlODBC gives what a date or timestamp cannot hold as a date of the day the statement
+    // ran ('infinity', a year past 9999; a timestamp's at midnight, a date's with the first four
+    // digits of its year), a timestamp 'infinity' as 9999-12-31 23:59:59 and '-infinity' or a BC
+    // year as a year not after 0; its text shows them. A BC date it hands over without its era in
+    // both forms. Its text costs it a formatting of its own per cell, the native form none.
+    t.textRead = TextRead::DatesAndTimesWhereHidden;
     t.compareDateTimes = false;
     // psqlODBC reports an unbounded varchar, and one longer than its MaxVarcharSize, as 255.
     t.unlimitedTextSize = 255;
@@ -48,8 +51,9 @@ void SqLiteOdbc(DriverTraits& t, const DriverInfo&) {
 }
 
 void MariaDb(DriverTraits& t, const DriverInfo&) {
-    // A zero date ('0000-00-00', '2024-00-00') comes as null through the driver's own type.
-    t.textRead = TextRead::DatesAndTimes;
+    // A zero date comes through the driver's own type as null ('0000-00-00') or with a month or
+    // day 0 ('2024-00-00'); its text shows it. Its text of a date costs it a formatting per cell.
+    t.textRead = TextRead::DatesAndTimesWhereNullOrZero;
     // An UPDATE counts the rows it changed, not those it found.
     t.rowCountMatches = false;
     // INSERT ... RETURNING since MariaDB 10.5; no DEFAULT VALUES.

@@ -38,6 +38,13 @@ enum class TextRead {
     None,
     DatesAndTimes,  // dates and timestamps
     AllButText,     // every kind but text and binary
+    // Dates and timestamps natively, and as text where the native value may stand for one the
+    // native form cannot hold: a year not after 0, a date of the day the statement ran (in any
+    // year), 9999-12-31 23:59:59. The native form of such a driver needs no formatting of a text
+    // per cell.
+    DatesAndTimesWhereHidden,
+    // The same where the native form gives what it cannot hold as null or with a month or day 0.
+    DatesAndTimesWhereNullOrZero,
 };
 
 struct DriverTraits {

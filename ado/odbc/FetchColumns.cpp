@@ -1,6 +1,8 @@
 #include "ado/odbc/FetchColumns.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <string_view>
 
 #include "ado/odbc/DriverText.h"
@@ -12,22 +14,53 @@ namespace ado::odbc {
 
 namespace {
 
-// Characters of the cell of a kind read as text: room for any date, time or number's text.
-constexpr size_t kTextCellChars = 64;
+// Bytes of the cell of a kind read as text: room for any date, time or number's text. The text
+// is narrow: ASCII where the native form would do (dates, numbers), UTF-8 beyond it (a text that
+// SQLite keeps in a number column), and no widening of every cell by the driver.
+constexpr size_t kTextCellBytes = 64;
 
-// Kinds read as the driver's text and parsed strictly, where their native form would hide what
-// the database holds.
-bool TextFetched(TFieldType kind, const DriverTraits& traits) {
-    if (IsTextKind(kind) || IsBlobKind(kind)) return false;
+// How a kind is read where its native form would hide what the database holds: as the driver's
+// text, or natively with the values that may stand for another read again as text; Native
+// otherwise.
+CellMode TextMode(TFieldType kind, const DriverTraits& traits) {
+    if (IsTextKind(kind) || IsBlobKind(kind)) return CellMode::Native;
+    const bool dateKind = kind == ftDate || kind == ftDateTime;
     switch (traits.textRead) {
         case TextRead::AllButText:
-            return true;
+            return CellMode::Text;
         case TextRead::DatesAndTimes:
-            return kind == ftDate || kind == ftDateTime;
+            return dateKind ? CellMode::Text : CellMode::Native;
+        case TextRead::DatesAndTimesWhereHidden:
+        case TextRead::DatesAndTimesWhereNullOrZero:
+            // A value is read again on its own row (ChooseRowset: one a fetch where the driver
+            // reads no other row of a block).
+            return dateKind ? CellMode::Checked : CellMode::Native;
         case TextRead::None:
             break;
     }
-    return false;
+    return CellMode::Native;
+}
+
+// Whether a native date or timestamp in cell may stand for a value it cannot hold, as the
+// traits' textRead describes: for DatesAndTimesWhereHidden a year not after 0, a date of the
+// statement's day (or its month and day with another year), the last second of 9999; for
+// DatesAndTimesWhereNullOrZero a month or day 0 (a null is read again by the caller).
+bool MayStandForAnother(TFieldType kind, const char* cell, TextRead textRead,
+                        const StatementDays& days) {
+    SQL_TIMESTAMP_STRUCT t{};
+    if (kind == ftDate) {
+        SQL_DATE_STRUCT d;
+        std::memcpy(&d, cell, sizeof d);
+        t.year = d.year;
+        t.month = d.month;
+        t.day = d.day;
+    } else {
+        std::memcpy(&t, cell, sizeof t);
+    }
+    if (textRead == TextRead::DatesAndTimesWhereNullOrZero) return t.month == 0 || t.day == 0;
+    return t.year <= 0 || days.Holds(t.month, t.day) ||
+           (kind == ftDateTime && t.year == 9999 && t.month == 12 && t.day == 31 && t.hour == 23 &&
+            t.minute == 59 && t.second == 59 && t.fraction == 0);
 }
 
 bool IsVariableWidth(SQLSMALLINT ctype) {
@@ -64,19 +97,29 @@ void AppendText(const FetchedRows& rows, const ColumnPlan& plan, const std::u16s
 
 }  // namespace
 
+void StatementDays::Set(int i) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    month[i] = local.tm_mon + 1;
+    day[i] = local.tm_mday;
+}
+
 ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, bool isUnsigned,
                       const DriverTraits& traits) {
     ColumnPlan p;
     p.ordinal = ordinal;
     p.field = field;
     p.kind = def.DataType;
+    CellMode textMode = TextMode(p.kind, traits);
     // A 64-bit unsigned integer may not fit the signed one: as its text, parsed strictly.
-    const bool asText = TextFetched(p.kind, traits) || (def.SqlType == SQL_BIGINT && isUnsigned);
-    p.ctype = asText ? SQL_C_WCHAR : CTypeOf(p.kind);
-    p.width = asText ? (kTextCellChars + 1) * sizeof(SQLWCHAR) : CellWidth(p.kind, def);
-    p.mode = asText                     ? CellMode::Text
-             : IsVariableWidth(p.ctype) ? CellMode::Variable
-                                        : CellMode::Native;
+    if (def.SqlType == SQL_BIGINT && isUnsigned) textMode = CellMode::Text;
+    const bool asText = textMode == CellMode::Text;
+    p.ctype = asText ? SQL_C_CHAR : CTypeOf(p.kind);
+    p.width = asText ? kTextCellBytes + 1 : CellWidth(p.kind, def);
+    p.mode = textMode != CellMode::Native ? textMode
+             : IsVariableWidth(p.ctype)   ? CellMode::Variable
+                                          : CellMode::Native;
     // Where the driver reads past its own buffer when it cuts wide text to a bound cell, its text
     // is bound with room for every character as a surrogate pair, or not at all.
     if (!traits.cutsWideCellsSafely && p.mode == CellMode::Variable && p.ctype == SQL_C_WCHAR) {
@@ -121,6 +164,25 @@ void NativeColumn::Append(const FetchedRows& rows) const {
         [](size_t) {});  // a fixed-width cell is never cut
 }
 
+void CheckedColumn::Append(const FetchedRows& rows) {
+    const DriverTraits& traits = rows.stmt.Traits();
+    const bool nullHides = traits.textRead == TextRead::DatesAndTimesWhereNullOrZero;
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        const SQLLEN ind = cells_.Indicator(r);
+        bool isNull = ind == SQL_NULL_DATA;
+        if (isNull ? nullHides
+                   : MayStandForAnother(plan_.kind, cells_.Cell(r), traits.textRead, rows.days)) {
+            text_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
+            if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text_));
+        } else if (!isNull) {
+            AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
+                       traits.decimalPoint);
+        }
+        if (isNull) rows.snap.AppendNull(plan_.field);
+    }
+}
+
 void VariableColumn::Append(const FetchedRows& rows) {
     const char point = rows.stmt.Traits().decimalPoint;
     EachCell(
@@ -147,13 +209,12 @@ void TextColumn::Append(const FetchedRows& rows) {
     EachCell(
         rows,
         [&](const char* cell, size_t length) {
-            const std::u16string_view text(reinterpret_cast<const char16_t*>(cell),
-                                           length / sizeof(char16_t));
-            rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text));
+            rows.snap.AppendValue(plan_.field,
+                                  ParseDriverText(plan_.kind, std::string_view(cell, length)));
         },
         [&](size_t r) {
             bool isNull = false;
-            longText_ = Reread<char16_t>(rows, r, plan_, SQL_C_WCHAR, &isNull);
+            longText_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
             if (isNull)
                 rows.snap.AppendNull(plan_.field);
             else
@@ -179,6 +240,8 @@ FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t
             return VariableColumn(stmt, plan, rowset);
         case CellMode::Text:
             return TextColumn(stmt, plan, rowset);
+        case CellMode::Checked:
+            return CheckedColumn(stmt, plan, rowset);
         case CellMode::Unbound:
             return UnboundColumn(plan);
         case CellMode::Native:

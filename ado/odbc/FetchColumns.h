@@ -19,7 +19,10 @@ enum class CellMode {
     Native,    // a fixed-width C type, bound, taken as it is
     Variable,  // text, bytes or a decimal's text, bound; read whole with SQLGetData when cut
     Text,      // a kind read as the driver's text (DriverTraits::textRead), parsed strictly
-    Unbound,   // read with SQLGetData only, one row per fetch
+    // A fixed-width C type, bound; a value that may stand for one the type cannot hold
+    // (TextRead::DatesAndTimesWhere...) read again as text.
+    Checked,
+    Unbound,  // read with SQLGetData only, one row per fetch
 };
 
 struct ColumnPlan {
@@ -35,6 +38,17 @@ struct ColumnPlan {
 ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, bool isUnsigned,
                       const DriverTraits& traits);
 
+// Local month and day of the days a statement may have run on: the days whose dates psqlODBC
+// gives for what a date cannot hold. Set(0) before the statement runs, Set(1) at each rowset.
+struct StatementDays {
+    int month[2] = {};
+    int day[2] = {};
+    void Set(int i);
+    bool Holds(int m, int d) const {
+        return (m == month[0] && d == day[0]) || (m == month[1] && d == day[1]);
+    }
+};
+
 // What a fetched rowset is appended with.
 struct FetchedRows {
     const OdbcStatement& stmt;
@@ -42,6 +56,7 @@ struct FetchedRows {
     const std::vector<SQLUSMALLINT>& status;  // per row of the rowset
     size_t count;                             // rows fetched
     bool block;  // more than one row per fetch: a cut cell is positioned on before it is read
+    const StatementDays& days;
 
     bool Skipped(size_t row) const { return status[row] == SQL_ROW_NOROW; }
 };
@@ -98,6 +113,15 @@ class NativeColumn : public BoundColumn {
     void Append(const FetchedRows& rows) const;
 };
 
+class CheckedColumn : public BoundColumn {
+  public:
+    using BoundColumn::BoundColumn;
+    void Append(const FetchedRows& rows);
+
+  private:
+    std::string text_;
+};
+
 class VariableColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
@@ -114,7 +138,7 @@ class TextColumn : public BoundColumn {
     void Append(const FetchedRows& rows);
 
   private:
-    std::u16string longText_;
+    std::string longText_;
 };
 
 class UnboundColumn {
@@ -127,7 +151,8 @@ class UnboundColumn {
     std::u16string longText_;
 };
 
-using FetchColumn = std::variant<NativeColumn, VariableColumn, TextColumn, UnboundColumn>;
+using FetchColumn =
+    std::variant<NativeColumn, CheckedColumn, VariableColumn, TextColumn, UnboundColumn>;
 
 // The column of plan, bound on stmt for rowset rows where its mode binds.
 FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kBufferBudget = 16u << 20;
 constexpr SQLULEN kMaxRowset = 1000;
+// A row count beyond this is not believed.
+constexpr SQLLEN kMaxReservedRows = 100'000'000;
 
 // The columns of the result that a kind holds, each planned; their fields into defs.
 std::vector<ColumnPlan> PlanColumns(const OdbcStatement& stmt, SQLSMALLINT columnCount,
@@ -80,6 +82,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     StatementTimer timer(stmt, timeoutSeconds);
     if (bind) bind(stmt);
 
+    StatementDays days;
+    days.Set(0);
     SQLRETURN rc = timer.Run([&] { return ExecDirect(stmt, sql); });
     timer.Check(rc, "");
     SQLSMALLINT columnCount = 0;
@@ -95,6 +99,12 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     std::vector<TFieldType> kinds;
     for (const auto& d : result.defs) kinds.push_back(d.DataType);
     result.snapshot = std::make_unique<Snapshot>(kinds);
+    // A driver that holds the whole result knows its rows: room for them at once, without the
+    // copies and the slack of growing.
+    SQLLEN knownRows = 0;
+    if (Succeeded(SQLRowCount(stmt.Get(), &knownRows)) && knownRows > 0 &&
+        knownRows <= kMaxReservedRows)
+        result.snapshot->Reserve(static_cast<int>(knownRows));
 
     const SQLULEN rowset = ChooseRowset(plans, connection.Traits());
     std::vector<FetchColumn> columns;
@@ -108,8 +118,9 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     if (!Succeeded(rc) && rc != SQL_NO_DATA && timer.Cancelled()) FailTimedOut(stmt);
     for (; rc != SQL_NO_DATA; rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0)) {
         if (!Succeeded(rc)) stmt.Fail("SQLFetch");
-        AppendRowset(columns,
-                     {stmt, *result.snapshot, status, static_cast<size_t>(fetched), rowset > 1});
+        days.Set(1);
+        AppendRowset(columns, {stmt, *result.snapshot, status, static_cast<size_t>(fetched),
+                               rowset > 1, days});
     }
     return result;
 }

@@ -45,19 +45,33 @@ bool RunCall(CallState& state, const std::function<void()>& call) {
 
 bool CallCancellingAt(Deadline deadline, const std::function<void()>& call,
                       const std::function<void()>& cancel) {
-    CallState state;
-    bool inTime = false;
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool finished = false;
+    bool cancelled = false;
+    // The call runs on the caller's thread, so that what the driver allocates for the result
+    // lives in the caller's heap: the heap of a thread of its own keeps its pages once freed.
+    std::jthread watcher([&] {
+        std::unique_lock lock(mutex);
+        if (returned.wait_until(lock, deadline, [&] { return finished; })) return;
+        cancelled = true;
+        lock.unlock();
+        cancel();
+    });
+    std::exception_ptr error;
+    try {
+        call();
+    } catch (...) {
+        error = std::current_exception();
+    }
     {
-        std::jthread worker([&] { RunCall(state, call); });
-        std::unique_lock lock(state.mutex);
-        inTime = state.returned.wait_until(lock, deadline, [&] { return state.finished; });
-        if (!inTime) {
-            lock.unlock();
-            cancel();
-        }
-    }  // joined: the cancelled call has returned
-    if (state.error) std::rethrow_exception(state.error);
-    return inTime;
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    returned.notify_all();
+    watcher.join();  // a cancel under way has returned
+    if (error) std::rethrow_exception(error);
+    return !cancelled;
 }
 
 bool CallAbandoningAt(Deadline deadline, std::function<void()> call,

@@ -1,9 +1,8 @@
 #pragma once
 
-// An ODBC call that may not return in time: it runs on a thread of its own while the caller
-// waits for it until a deadline. What happens past the deadline depends on what can stop the
-// call: a statement is cancelled and still waited for; a connect, which nothing cancels, is left
-// to finish on its own.
+// An ODBC call that may not return in time, watched until a deadline. What happens past the
+// deadline depends on what can stop the call: a statement is cancelled and still waited for; a
+// connect, which nothing cancels, is left to finish on its own.
 
 #include <chrono>
 #include <functional>
@@ -16,9 +15,9 @@ using Deadline = std::chrono::steady_clock::time_point;
 // and a login in flight). Past it a call that could be abandoned is refused at once.
 inline constexpr int kMaxAbandonedCalls = 4;
 
-// Runs call on a std::jthread and waits until it returns. True when it returned before deadline;
-// otherwise cancel() was called once from the waiting thread, the wait went on until the call
-// returned, and the result is false. What the call throws is rethrown.
+// Runs call on the calling thread while a std::jthread watches the deadline. True when it returned
+// before deadline; otherwise cancel() was called once from the watching thread, and the result
+// is false. Returns once both the call and any cancel have. What the call throws is rethrown.
 bool CallCancellingAt(Deadline deadline, const std::function<void()>& call,
                       const std::function<void()>& cancel);
 

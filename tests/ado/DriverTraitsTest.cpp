@@ -64,7 +64,7 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     DriverInfo pgInfo = Info(u"PostgreSQL", u"psqlodbcw.so");
     pgInfo.cDecimalPoint = ',';
     const DriverTraits pg = TraitsOf(pgInfo);
-    EXPECT_EQ(pg.textRead, TextRead::DatesAndTimes);
+    EXPECT_EQ(pg.textRead, TextRead::DatesAndTimesWhereHidden);
     EXPECT_FALSE(pg.compareDateTimes);
     EXPECT_EQ(pg.unlimitedTextSize, 255);
     EXPECT_EQ(pg.decimalPoint, ',');
@@ -88,6 +88,7 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     EXPECT_FALSE(maria.cutsWideCellsSafely);
     EXPECT_TRUE(maria.terminatedArguments);
     EXPECT_FALSE(maria.rowCountMatches);
+    EXPECT_EQ(maria.textRead, TextRead::DatesAndTimesWhereNullOrZero);
     EXPECT_EQ(maria.forms.EmptyInsert, u" () VALUES ()");
     EXPECT_EQ(maria.forms.ReturningClause, u" RETURNING ");
     EXPECT_EQ(maria.generatedKeyQuery, u"SELECT LAST_INSERT_ID()");

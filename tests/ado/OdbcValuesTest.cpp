@@ -1,7 +1,9 @@
 // Values of every kind, repeated column names and many rows read from the real test databases
 // (scripts/testdb.sh).
 #include <string>
+#include <variant>
 
+#include "ado/odbc/DriverText.h"
 #include "tests/ado/OdbcQueryFixture.h"
 
 using namespace ado::dataset;
@@ -175,6 +177,60 @@ TEST_P(MariaDbKinds, ShownWithoutLoss) {
     EXPECT_EQ(shown(u"yr"), u"1901");
 }
 
+// psqlODBC's dates and timestamps come natively; what that form cannot hold (infinity, a year past
+// 9999 or BC) it gives as a date of today, as 9999-12-31 23:59:59 or with a year not after 0, so
+// those are read again as the driver's text: values the kind holds come back as values, the others
+// as that text, never as another date.
+class PostgresDates : public Db {};
+
+TEST_P(PostgresDates, WhatTheNativeFormHidesComesAsText) {
+    const std::string t = T("t_dates");
+    Setup({"drop table if exists " + t,
+           "create table " + t + " (id integer primary key, d date, ts timestamp)",
+           "insert into " + t +
+               " values (1, current_date, localtimestamp(0)), (2, 'infinity', 'infinity'), "
+               "(3, '-infinity', '-infinity'), (4, '12345-06-07', '12345-06-07 10:00:00'), "
+               "(5, '2024-02-29', '0044-03-15 10:00:00 BC'), "
+               "(6, '9999-12-31', '9999-12-31 23:59:59'), (7, '2024-02-29', '2024-02-29 "
+               "13:05:09.5')"});
+    connection.SetConnectionString(AnsiToWide(b.OdbcText()));
+    connection.Open();
+    query.SQL().Add(
+        "select d, ts, to_char(d, 'YYYY-MM-DD') as dt, "
+        "to_char(ts, 'YYYY-MM-DD HH24:MI:SS') as tt from " +
+        t + " order by id");
+    query.Open();
+    ASSERT_EQ(query.RecordCount(), 7);
+    auto value = [&](const char16_t* name) { return query.FindField(name)->Value(); };
+    auto isText = [&](const char16_t* name) {
+        return std::holds_alternative<std::u16string>(value(name));
+    };
+    // Today's date, which psqlODBC also gives for what it cannot hold: read again, the value.
+    const auto today = std::get<std::u16string>(value(u"dt"));
+    const auto now = std::get<std::u16string>(value(u"tt"));
+    EXPECT_EQ(value(u"d"), ado::odbc::ParseDriverText(ftDate, today));
+    EXPECT_EQ(value(u"ts"), ado::odbc::ParseDriverText(ftDateTime, now));
+    EXPECT_FALSE(isText(u"d"));
+    EXPECT_FALSE(isText(u"ts"));
+    for (int row : {2, 3, 4}) {
+        query.SetRecNo(row);
+        EXPECT_TRUE(isText(u"d")) << row;
+        // A timestamp 'infinity' the driver's text too gives as 9999-12-31 23:59:59 (the one-row
+        // rule keeps it from a write); the others as no timestamp.
+        if (row != 2) {
+            EXPECT_TRUE(isText(u"ts")) << row;
+        }
+    }
+    query.SetRecNo(5);
+    EXPECT_EQ(value(u"d"), TValue(TDate{2024, 2, 29}));
+    EXPECT_EQ(value(u"ts"), TValue(std::u16string(u"0044-03-15 10:00:00 BC")));
+    query.SetRecNo(6);
+    EXPECT_EQ(value(u"d"), TValue(TDate{9999, 12, 31}));
+    EXPECT_EQ(value(u"ts"), TValue(TTimeStamp{9999, 12, 31, 23, 59, 59, 0}));
+    query.SetRecNo(7);
+    EXPECT_EQ(value(u"ts"), TValue(TTimeStamp{2024, 2, 29, 13, 5, 9, 500000000}));
+}
+
 TEST_P(Db, ResultColumnsWithRepeatedNames) {
     connection.SetConnectionString(AnsiToWide(b.OdbcText()));
     connection.Open();
@@ -206,6 +262,8 @@ TEST_P(Db, EmptyResultAndManyRowsAcrossBlocks) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Backends, PostgresDates, ::testing::Values(dbtest::Postgres()),
+                         dbtest::BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, MariaDbKinds, ::testing::Values(dbtest::MariaDb()),
                          dbtest::BackendName);
 
