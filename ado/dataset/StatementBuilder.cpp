@@ -41,7 +41,9 @@ bool Locates(const TFieldDef& def, const TValue& value, const WriteTarget& targe
     return BelongsTo(def, target) && IsComparable(def, target) && HeldExactly(def, value);
 }
 
-bool SelectsWholeRows(const std::u16string& sql) {
+bool SelectsWholeRows(const std::u16string& sql) { return WholeRowsSource(sql).has_value(); }
+
+std::optional<size_t> WholeRowsSource(const std::u16string& sql) {
     auto blank = [](char16_t c) { return text::IsBlankOrLineBreak(c); };
     size_t i = 0;
     // "select", "*", "from", with blanks between (none needed around "*").
@@ -51,14 +53,16 @@ bool SelectsWholeRows(const std::u16string& sql) {
         i += w.size();
         return true;
     };
-    if (!word(u"select") || !word(u"*") || !word(u"from")) return false;
-    if (i >= sql.size() || !blank(sql[i])) return false;
+    if (!word(u"select") || !word(u"*") || !word(u"from")) return std::nullopt;
+    if (i >= sql.size() || !blank(sql[i])) return std::nullopt;
+    const size_t source = i;
     // No parenthesis outside quotes: no subquery, no function, no derived table. Identifiers
     // are quoted in every database's way here, "[" and "]" included.
     text::QuotedSpans<char16_t> quotes(u"\"'`[", u"\"'`]");
     for (; i < sql.size(); ++i)
-        if (!quotes.Quoted(sql[i]) && (sql[i] == u'(' || sql[i] == u')')) return false;
-    return !quotes.Open();
+        if (!quotes.Quoted(sql[i]) && (sql[i] == u'(' || sql[i] == u')')) return std::nullopt;
+    if (quotes.Open()) return std::nullopt;
+    return source;
 }
 
 std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string& quote) {
@@ -148,6 +152,15 @@ class WhereClause {
     void AddAllComparable() {
         for (size_t i = 0; i < fields_.size(); ++i) Add(static_cast<int>(i));
     }
+    // With CountsRowsReached and no key that locates: the same condition again, counting.
+    std::u16string TextCountingRows(size_t firstParam) {
+        std::u16string where = Text();
+        if (!target_.CountsRowsReached || KeyLocates(target_, fields_, original_)) return where;
+        const std::vector<StatementParam> again(out_.Params.begin() + static_cast<long>(firstParam),
+                                                out_.Params.end());
+        out_.Params.insert(out_.Params.end(), again.begin(), again.end());
+        return where + u" AND (SELECT COUNT(*) FROM " + TableName(target_) + where + u") = 1";
+    }
     // Without a single column to compare, the statement would reach every row.
     std::u16string Text() const {
         if (text_.empty())
@@ -190,12 +203,13 @@ SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<T
         out.Params.push_back({static_cast<int>(i), values[i]});
     }
     if (set.empty()) return {};
+    const size_t firstWhereParam = out.Params.size();
     WhereClause where(target, fields, original, out);
     where.AddLocator();
     if (KeyLocates(target, fields, original))
         for (size_t i = 0; i < fields.size(); ++i)
             if (changed[i] && Writable(fields[i], target)) where.Add(static_cast<int>(i));
-    out.Sql = u"UPDATE " + TableName(target) + set + where.Text();
+    out.Sql = u"UPDATE " + TableName(target) + set + where.TextCountingRows(firstWhereParam);
     return out;
 }
 
@@ -205,7 +219,7 @@ SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<T
     WhereClause where(target, fields, original, out);
     where.AddKey();
     where.AddAllComparable();
-    out.Sql = u"DELETE FROM " + TableName(target) + where.Text();
+    out.Sql = u"DELETE FROM " + TableName(target) + where.TextCountingRows(0);
     return out;
 }
 

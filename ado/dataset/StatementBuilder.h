@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct WriteTarget {
     // Named before the table where the database has catalogs and no schemas: a table of another
     // catalog than the current one; empty elsewhere.
     std::u16string Catalog = {};
+    // Whether an UPDATE or DELETE that the key does not locate counts the rows it would reach
+    // and changes none unless that is one: for writes that no rollback can undo, where two equal
+    // rows must not both take a change meant for one.
+    bool CountsRowsReached = false;
 };
 
 // One "?" of a statement: the value bound to it and the field whose kind it is bound with.
@@ -69,6 +74,8 @@ bool KeyLocates(const WriteTarget& target, const std::vector<TFieldDef>& fields,
 // "select * from" a table with nothing in parentheses after it (no subquery, no function), so that
 // no alias can give a column another column's name.
 bool SelectsWholeRows(const std::u16string& sql);
+// Where the text after "from" begins in such a statement; none for any other.
+std::optional<size_t> WholeRowsSource(const std::u16string& sql);
 // A quoted identifier: the quote character around it, an inner one doubled.
 std::u16string QuoteIdentifier(const std::u16string& name, const std::u16string& quote);
 
@@ -82,14 +89,15 @@ enum class RowLock { None, ForChange };
 SqlStatement BuildLocateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                   const std::vector<TValue>& original, RowLock lock);
 // SET: the changed columns. WHERE: as BuildLocateStatement, and with a key also the original
-// values of the changed columns that locate. Throws EDatabaseError when no column can locate the
-// row.
+// values of the changed columns that locate; without the key and with CountsRowsReached also
+// "AND (SELECT COUNT(*) FROM table WHERE the same) = 1". Throws EDatabaseError when no column can
+// locate the row.
 SqlStatement BuildUpdateStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                   const std::vector<TValue>& original,
                                   const std::vector<TValue>& values,
                                   const std::vector<bool>& changed);
 // WHERE: the key columns and every other comparable column, so that a row changed meanwhile by
-// another client is not deleted.
+// another client is not deleted; the count as in BuildUpdateStatement.
 SqlStatement BuildDeleteStatement(const WriteTarget& target, const std::vector<TFieldDef>& fields,
                                   const std::vector<TValue>& original);
 // The changed columns that hold a value; auto-increment and read-only columns are left to the

@@ -80,12 +80,21 @@ void Db2(DriverTraits& t, const DriverInfo&) {
     t.generatedKeyQuery = u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1";
 }
 
+void Db2ForI(DriverTraits& t, const DriverInfo&) {
+    // Under commitment control a file must be journaled: INSERT, UPDATE, DELETE and a locking
+    // read of another fail with SQL7008 (SQLCODE -7008, reason code 3) before changing anything.
+    t.noTransactionForTable = -7008;
+    // Commit mode *NONE may not show in the isolation the driver reports.
+    t.countsRowsReached = true;
+}
+
 // Every entry that matches applies, in this order.
 constexpr KnownDriver kKnown[] = {
     {u"PostgreSQL", nullptr, PostgreSql},  {u"SQLite", nullptr, SqLite},
     {nullptr, u"sqlite3odbc", SqLiteOdbc}, {nullptr, u"sqliteodbc", SqLiteOdbc},
     {u"MariaDB", nullptr, MariaDb},        {u"MySQL", nullptr, MariaDb},
     {nullptr, u"maodbc", MariaDbOdbc},     {u"DB2", nullptr, Db2},
+    {u"DB2/400 SQL", nullptr, Db2ForI},
 };
 
 // Whether a name, in lower case, contains part (any name where part is null).
@@ -102,6 +111,7 @@ void DriverTraits::ApplyTo(ado::dataset::WriteTarget& target) const {
     target.CompareDateTimes = compareDateTimes;
     target.RowCountMatches = rowCountMatches;
     target.Forms = forms;
+    target.CountsRowsReached = countsRowsReached;
 }
 
 DriverTraits TraitsOf(const DriverInfo& info) {
@@ -113,7 +123,10 @@ DriverTraits TraitsOf(const DriverInfo& info) {
     t.identifierCase = info.identifierCase;
     t.catalogNamesTables =
         info.schemaUsage == 0 && (info.catalogUsage & SQL_CU_DML_STATEMENTS) != 0;
-    t.transactions = info.txnCapable != SQL_TC_NONE;
+    // DB2's SQL_TXN_NOCOMMIT, the isolation of IBM i's commit mode *NONE.
+    constexpr SQLUINTEGER kNoCommit = 0x20;
+    t.transactions =
+        info.txnCapable != SQL_TC_NONE && info.txnIsolation != 0 && info.txnIsolation != kNoCommit;
 
     const std::u16string dbms = text::LowerAscii(info.dbmsName);
     const std::u16string driver = text::LowerAscii(info.driverName);
@@ -121,6 +134,12 @@ DriverTraits TraitsOf(const DriverInfo& info) {
         if (Contains(dbms, known.dbmsName) && Contains(driver, known.driverName))
             known.apply(t, info);
     return t;
+}
+
+DriverTraits TraitsOfLibrary(const std::u16string& library) {
+    DriverInfo info;
+    info.driverName = library;
+    return TraitsOf(info);
 }
 
 }  // namespace ado::odbc

@@ -22,6 +22,9 @@ struct DriverInfo {
     SQLUINTEGER getDataExtensions = 0;           // SQL_GETDATA_EXTENSIONS
     SQLUSMALLINT identifierCase = SQL_IC_MIXED;  // SQL_IDENTIFIER_CASE
     SQLUSMALLINT txnCapable = SQL_TC_ALL;        // SQL_TXN_CAPABLE
+    // The connection's SQL_ATTR_TXN_ISOLATION: 0, or DB2's "no commit" (IBM i's commit mode
+    // *NONE), where a transaction commits each statement as it runs and rolls nothing back.
+    SQLUINTEGER txnIsolation = SQL_TXN_READ_COMMITTED;
     // SQL_SCHEMA_USAGE and SQL_CATALOG_USAGE; schemaUsage 1 (any) where the driver did not say, so
     // that the catalog is not named.
     SQLUINTEGER schemaUsage = 1;
@@ -91,8 +94,16 @@ struct DriverTraits {
     std::u16string generatedKeyQuery;
     // The statement that begins a write transaction; empty: autocommit is turned off instead.
     std::u16string beginTransaction;
-    // Whether the driver has transactions at all (SQL_TXN_CAPABLE).
+    // Whether a write can have a transaction: the driver has them (SQL_TXN_CAPABLE) and they are
+    // more than a name (an isolation of none: IBM i's commit mode *NONE).
     bool transactions = true;
+    // The native code with which the database refuses a table a transaction, before the
+    // statement changed anything (IBM i: SQL7008, a file that is not journaled); 0 where none.
+    // Such a table is written by one statement alone in autocommit.
+    long noTransactionForTable = 0;
+    // UPDATE and DELETE without the key count the rows they reach inside a transaction too, for
+    // a database where it may roll nothing back without the driver telling (IBM i at *NONE).
+    bool countsRowsReached = false;
 
     // Puts the database's own ways of writing into target.
     void ApplyTo(ado::dataset::WriteTarget& target) const;
@@ -101,5 +112,9 @@ struct DriverTraits {
 // The traits of a driver by what it reports: the standard ODBC ways (a DriverTraits as
 // constructed), then the ways of each known database and driver it is.
 DriverTraits TraitsOf(const DriverInfo& info);
+
+// What is known of a driver by its library's name alone, before it is connected (whether it has
+// wide entry points).
+DriverTraits TraitsOfLibrary(const std::u16string& library);
 
 }  // namespace ado::odbc

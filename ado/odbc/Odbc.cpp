@@ -4,6 +4,7 @@
 #include <clocale>
 #include <functional>
 
+#include "ado/odbc/ConnectRoad.h"
 #include "text/Cp950.h"
 
 namespace ado::odbc {
@@ -22,6 +23,7 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
                                const Secrets& secrets) {
     std::string message(context);
     std::string firstState;
+    SQLINTEGER firstNative = 0;
     std::vector<std::string> records;
     if (handle != SQL_NULL_HANDLE) {
         for (SQLSMALLINT i = 1;; ++i) {
@@ -40,7 +42,10 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
             const size_t n = std::min(static_cast<size_t>(length), buffer.size() - 1);
             const std::string text = text::Utf16ToUtf8(
                 std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), n));
-            if (firstState.empty()) firstState = st;
+            if (firstState.empty()) {
+                firstState = st;
+                firstNative = native;
+            }
             // Drivers and the driver manager may each post the same record.
             const std::string record = "[" + st + "] " + text;
             if (std::find(records.begin(), records.end(), record) != records.end()) continue;
@@ -50,10 +55,19 @@ EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::st
         }
     }
     if (message.empty()) message = "The driver reported an error without a diagnostic record.";
-    return EDatabaseError(Scrub(std::move(message), secrets), firstState);
+    return EDatabaseError(Scrub(std::move(message), secrets), firstState, firstNative);
 }
 
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString) {
+    // The driver is not connected yet: its library's traits tell whether it has wide entry points.
+    if (WideReadsAsComposed(connectionString) &&
+        !TraitsOfLibrary(text::Utf8ToUtf16(DriverLibraryOf(connectionString))).narrowEntryPoints) {
+        std::u16string wide = connectionString;
+        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, WideArg(wide), SQL_NTS, nullptr, 0,
+                                               nullptr, SQL_DRIVER_NOPROMPT);
+        std::fill(wide.begin(), wide.end(), u'\0');
+        return rc;
+    }
     std::string narrow = text::Utf16ToUtf8(connectionString);
     SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(narrow.data()),
                                     SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -167,6 +181,10 @@ OdbcConnection::OdbcConnection(std::shared_ptr<OdbcHandle> environment, OdbcHand
     Ask<SQLUSMALLINT>(&info.txnCapable, [&] { return InfoUShort(SQL_TXN_CAPABLE); });
     Ask<SQLUINTEGER>(&info.schemaUsage, [&] { return InfoUInt(SQL_SCHEMA_USAGE); });
     Ask<SQLUINTEGER>(&info.catalogUsage, [&] { return InfoUInt(SQL_CATALOG_USAGE); });
+    SQLUINTEGER isolation = 0;
+    if (Succeeded(SQLGetConnectAttrW(handle_.Get(), SQL_ATTR_TXN_ISOLATION, &isolation,
+                                     sizeof isolation, nullptr)))
+        info.txnIsolation = isolation;
     if (const std::lconv* c = std::localeconv(); c != nullptr && c->decimal_point[0] != '\0')
         info.cDecimalPoint = c->decimal_point[0];
     traits_ = TraitsOf(info);

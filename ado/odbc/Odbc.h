@@ -8,6 +8,7 @@
 #include <sqlucode.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,10 @@ std::string Scrub(std::string text, const Secrets& secrets);
 EDatabaseError DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view context,
                                const Secrets& secrets = {});
 
-// SQLDriverConnect with the connection string as UTF-8, without prompting. unixODBC finds DSN,
-// DRIVER and FILEDSN in a wide string by keeping each unit's low byte only, so the narrow entry
-// point is the one where it reads what was composed.
+// SQLDriverConnect without prompting, through the entry point that hands the driver the string
+// exactly (ConnectRoad.h): the wide one where the driver manager reads the same keywords from it
+// and the driver that it loads has wide entry points (by the traits of its library), else the
+// narrow one with UTF-8.
 SQLRETURN DriverConnect(SQLHDBC dbc, const std::u16string& connectionString);
 
 // A move-only owner of one ODBC handle; freeing never throws.
@@ -126,11 +128,21 @@ class OdbcConnection {
     // The ways of its driver and database, found at the connect.
     const DriverTraits& Traits() const { return traits_; }
 
+    // Tables (one text of catalog, schema and name) that this connection writes without a
+    // transaction from now on, since the database refused one for them.
+    void WriteOutsideTransaction(const std::u16string& table) const {
+        outsideTransaction_.insert(table);
+    }
+    bool WritesOutsideTransaction(const std::u16string& table) const {
+        return outsideTransaction_.count(table) != 0;
+    }
+
   private:
     std::shared_ptr<OdbcHandle> environment_;  // outlives the connection handle
     OdbcHandle handle_;
     Secrets secrets_;
     DriverTraits traits_;
+    mutable std::set<std::u16string> outsideTransaction_;
 };
 
 }  // namespace ado::odbc

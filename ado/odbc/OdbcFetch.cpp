@@ -1,11 +1,10 @@
 #include "ado/odbc/OdbcFetch.h"
 
 #include <algorithm>
-#include <chrono>
 #include <variant>
 
 #include "ado/odbc/FetchColumns.h"
-#include "ado/odbc/TimedCall.h"
+#include "ado/odbc/TimedStatement.h"
 
 using namespace ado::dataset;
 
@@ -73,46 +72,24 @@ void AppendRowset(std::vector<FetchColumn>& columns, const FetchedRows& rows) {
         if (!rows.Skipped(r)) rows.snap.EndRow();
 }
 
-[[noreturn]] void FailTimedOut(const OdbcStatement& stmt) {
-    EDatabaseError driver = DiagnosticError(SQL_HANDLE_STMT, stmt.Get(), "", stmt.SecretsToScrub());
-    throw EDatabaseError(std::string("Query timeout expired: ") + driver.what(), "HYT00");
-}
-
 }  // namespace
 
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
                               int timeoutSeconds, const StatementBinder& bind) {
     OdbcStatement stmt = connection.NewStatement();
-    if (timeoutSeconds > 0)
-        SQLSetStmtAttr(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeoutSeconds)), 0);
+    // The execution and the first fetch (where some drivers run the statement) are bounded; the
+    // rest of the fetch is not.
+    StatementTimer timer(stmt, timeoutSeconds);
     if (bind) bind(stmt);
-
-    // The execution and the first fetch (where some drivers run the statement) are cancelled
-    // at the time-out, with a little grace so that a driver that honours it reports it itself.
-    const Deadline deadline = std::chrono::steady_clock::now() +
-                              std::chrono::seconds(timeoutSeconds) + std::chrono::milliseconds(250);
-    bool cancelled = false;
-    auto timed = [&](const std::function<void()>& call) {
-        if (timeoutSeconds <= 0) {
-            call();
-            return;
-        }
-        if (!CallCancellingAt(deadline, call, [&] { SQLCancel(stmt.Get()); })) cancelled = true;
-    };
 
     StatementDays days;
     days.Set(0);
-    SQLRETURN rc = SQL_ERROR;
-    timed([&] { rc = ExecDirect(stmt, sql); });
-    if (!Succeeded(rc) && rc != SQL_NO_DATA) {
-        if (cancelled) FailTimedOut(stmt);
-        stmt.Fail("");
-    }
+    SQLRETURN rc = timer.Run([&] { return ExecDirect(stmt, sql); });
+    timer.Check(rc, "");
     SQLSMALLINT columnCount = 0;
     rc = SQLNumResultCols(stmt.Get(), &columnCount);
     // A cancel that came just after the statement ended closes its cursor instead.
-    if ((!Succeeded(rc) || columnCount <= 0) && cancelled) FailTimedOut(stmt);
+    if ((!Succeeded(rc) || columnCount <= 0) && timer.Cancelled()) FailTimedOut(stmt);
     stmt.Check(rc, "SQLNumResultCols");
     if (columnCount <= 0)
         throw EDatabaseError("The statement did not return a result set.", "07005");
@@ -137,8 +114,8 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
     std::vector<SQLUSMALLINT> status;
     SetRowset(stmt, rowset, &fetched, &status);
 
-    timed([&] { rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0); });
-    if (!Succeeded(rc) && rc != SQL_NO_DATA && cancelled) FailTimedOut(stmt);
+    rc = timer.Run([&] { return SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0); });
+    if (!Succeeded(rc) && rc != SQL_NO_DATA && timer.Cancelled()) FailTimedOut(stmt);
     for (; rc != SQL_NO_DATA; rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0)) {
         if (!Succeeded(rc)) stmt.Fail("SQLFetch");
         days.Set(1);

@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "ado/dataset/DatabaseError.h"
+#include "ado/odbc/CatalogTable.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
+#include "ado/odbc/TimedStatement.h"
 #include "ado/odbc/ValueCodec.h"
 #include "ado/odbc/WriteTarget.h"
 #include "ado/odbc/WriteTransaction.h"
@@ -26,23 +28,15 @@ const char* const kRowNotInsertedMessage =
 
 namespace {
 
-void SetTimeout(const OdbcStatement& stmt, int seconds) {
-    if (seconds <= 0) return;
-    // A driver that does not support it keeps running without one.
-    SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_QUERY_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), 0);
-}
-
-// Runs s with its parameters bound; throws the driver's diagnostics on failure. buffers must
-// live as long as the statement is used.
-void Execute(const OdbcStatement& stmt, const SqlStatement& s, const std::vector<TFieldDef>& fields,
-             std::vector<ParamBuffer>& buffers) {
+// Runs s with its parameters bound, under timer; throws the driver's diagnostics on failure.
+// buffers must live as long as the statement is used.
+void Execute(const OdbcStatement& stmt, StatementTimer& timer, const SqlStatement& s,
+             const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
         BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
                   fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value, buffers[i]);
-    const SQLRETURN rc = ExecDirect(stmt, s.Sql);
-    if (!Succeeded(rc) && rc != SQL_NO_DATA) stmt.Fail("");
+    timer.Check(timer.Run([&] { return ExecDirect(stmt, s.Sql); }), "");
 }
 
 }  // namespace
@@ -55,7 +49,10 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
                                                      std::vector<TFieldDef>& fields,
                                                      int timeoutSeconds,
                                                      const std::u16string& sql) {
-    std::optional<WriteTarget> target = FindWriteTarget(connection, fields, sql);
+    // Without the driver's base names, the table the query names, where that is exact.
+    const size_t tables = NameFieldsFromCatalog(connection, fields, sql);
+    std::optional<WriteTarget> target =
+        FindWriteTarget(connection, fields, sql, tables > 0 ? tables : 1);
     if (!target) return nullptr;
 
     for (auto& f : fields)
@@ -67,9 +64,10 @@ std::unique_ptr<OdbcRowWriter> OdbcRowWriter::Create(const OdbcConnection& conne
 SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
     OdbcStatement stmt = connection_.NewStatement();
-    SetTimeout(stmt, timeoutSeconds_);
+    StatementTimer timer(stmt, timeoutSeconds_);
     std::vector<ParamBuffer> buffers;
-    Execute(stmt, s, fields, buffers);
+    Execute(stmt, timer, s, fields, buffers);
+    sent_ = true;
     SQLLEN rows = -1;
     stmt.Check(SQLRowCount(stmt.Get(), &rows), "SQLRowCount");
     return rows;
@@ -113,9 +111,10 @@ bool SameValue(const TValue& a, const TValue& b) {
 
 void OdbcRowWriter::CheckUnchanged(const std::vector<TFieldDef>& fields,
                                    const std::vector<TValue>& original,
-                                   const std::vector<bool>& compare, const char* notLocated) {
+                                   const std::vector<bool>& compare, RowLock lock,
+                                   const char* notLocated) {
     const FetchedResult found =
-        Fetch(BuildLocateStatement(target_, fields, original, RowLock::ForChange), fields);
+        Fetch(BuildLocateStatement(target_, fields, original, lock), fields);
     // None: changed or deleted meanwhile. More than one: repeated rows of a table without a key,
     // which a single change must not all receive. Told before anything is written, so that no
     // rollback is needed to undo it.
@@ -140,29 +139,65 @@ bool OdbcRowWriter::SetsHeldValues(const std::vector<TFieldDef>& fields,
     return true;
 }
 
+std::u16string OdbcRowWriter::TableKey() const {
+    return target_.Catalog + u'\0' + target_.Schema + u'\0' + target_.Table;
+}
+
+void OdbcRowWriter::Write(const std::function<void(Road)>& write) {
+    const DriverTraits& traits = connection_.Traits();
+    if (traits.transactions && !connection_.WritesOutsideTransaction(TableKey())) {
+        sent_ = false;
+        try {
+            write(Road::InTransaction);
+            return;
+        } catch (const EDatabaseError& e) {
+            // Refused before the write statement ran, or by it (a failed statement changes
+            // nothing): handled by the one road left, the one statement alone, with no line on
+            // standard error, which tells only what failed.
+            if (sent_ || traits.noTransactionForTable == 0 ||
+                e.NativeError() != traits.noTransactionForTable)
+                throw;
+            connection_.WriteOutsideTransaction(TableKey());
+        }
+    }
+    write(Road::Alone);
+}
+
+WriteTarget OdbcRowWriter::TargetOn(Road road) const {
+    WriteTarget t = target_;
+    // Alone, nothing can be rolled back: the statement itself must reach one row or none.
+    if (road == Road::Alone) t.CountsRowsReached = true;
+    return t;
+}
+
 std::vector<TValue> OdbcRowWriter::Update(const std::vector<TFieldDef>& fields,
                                           const std::vector<TValue>& original,
                                           const std::vector<TValue>& values,
                                           const std::vector<bool>& changed) {
-    const SqlStatement s = BuildUpdateStatement(target_, fields, original, values, changed);
-    if (s.Sql.empty()) return values;
+    if (BuildUpdateStatement(target_, fields, original, values, changed).Sql.empty()) return values;
     // Keyed, the changed columns must still hold what was read; keyless, every column, since
     // they are all that tell this row from another.
     const bool keyed = KeyLocates(target_, fields, original);
     std::vector<bool> compare(fields.size(), !keyed);
     if (keyed)
         for (size_t i = 0; i < fields.size(); ++i) compare[i] = changed[i];
-    {
-        WriteTransaction tx(connection_);
-        CheckUnchanged(fields, original, compare, kRowNotLocatedMessage);
+    Write([&](Road road) {
+        const SqlStatement s =
+            BuildUpdateStatement(TargetOn(road), fields, original, values, changed);
+        std::optional<WriteTransaction> tx;
+        if (road == Road::InTransaction) tx.emplace(connection_);
+        // Alone, the read is not locked: it refuses a row changed or repeated before anything
+        // is written, and the statement's own condition refuses one changed since.
+        CheckUnchanged(fields, original, compare, tx ? RowLock::ForChange : RowLock::None,
+                       kRowNotLocatedMessage);
         const SQLLEN rows = ExecuteWrite(s, fields);
-        // The row was found and locked: anything but one row is another client's doing, or a
+        // The row was found (and locked): anything but one row is another client's doing, or a
         // driver that counts only rows whose values changed.
         if (rows > 1 || rows < 0 ||
             (rows == 0 && !SetsHeldValues(fields, original, values, changed)))
             throw EDatabaseError(kRowNotLocatedMessage);
-        tx.Commit();
-    }
+        if (tx) tx->Commit();
+    });
     return ReadBack(fields, values);
 }
 
@@ -182,18 +217,24 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
         }
     }
     if (!target_.Forms.ReturningClause.empty()) {
-        WriteTransaction tx(connection_);
-        const FetchedResult stored = Fetch(s, fields);
-        if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotInsertedMessage);
-        const bool known = RowOf(stored, 0, fields, &row);
-        tx.Commit();
+        bool known = false;
+        Write([&](Road road) {
+            std::optional<WriteTransaction> tx;
+            if (road == Road::InTransaction) tx.emplace(connection_);
+            const FetchedResult stored = Fetch(s, fields);
+            sent_ = true;
+            if (stored.snapshot->RowCount() != 1) throw EDatabaseError(kRowNotInsertedMessage);
+            known = RowOf(stored, 0, fields, &row);
+            if (tx) tx->Commit();
+        });
         return {row, known || !leftOut};
     }
-    {
-        WriteTransaction tx(connection_);
+    Write([&](Road road) {
+        std::optional<WriteTransaction> tx;
+        if (road == Road::InTransaction) tx.emplace(connection_);
         if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotInsertedMessage);
-        tx.Commit();
-    }
+        if (tx) tx->Commit();
+    });
     // After the commit: a failing look-up inside the transaction could make the commit a
     // rollback. The inserted row and the generated key are the session's own.
     if (const SqlStatement inserted = BuildSelectInsertedStatement(target_, fields);
@@ -226,13 +267,16 @@ StoredRow OdbcRowWriter::Insert(const std::vector<TFieldDef>& fields,
 
 void OdbcRowWriter::Delete(const std::vector<TFieldDef>& fields,
                            const std::vector<TValue>& original) {
-    const SqlStatement s = BuildDeleteStatement(target_, fields, original);
-    WriteTransaction tx(connection_);
-    // A row changed meanwhile in any column is not deleted.
-    CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true),
-                   kRowNotLocatedForDeleteMessage);
-    if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedForDeleteMessage);
-    tx.Commit();
+    Write([&](Road road) {
+        const SqlStatement s = BuildDeleteStatement(TargetOn(road), fields, original);
+        std::optional<WriteTransaction> tx;
+        if (road == Road::InTransaction) tx.emplace(connection_);
+        // A row changed meanwhile in any column is not deleted.
+        CheckUnchanged(fields, original, std::vector<bool>(fields.size(), true),
+                       tx ? RowLock::ForChange : RowLock::None, kRowNotLocatedForDeleteMessage);
+        if (ExecuteWrite(s, fields) != 1) throw EDatabaseError(kRowNotLocatedForDeleteMessage);
+        if (tx) tx->Commit();
+    });
 }
 
 bool OdbcRowWriter::GeneratedKey(TValue* value) {
@@ -240,10 +284,11 @@ bool OdbcRowWriter::GeneratedKey(TValue* value) {
     if (query.empty()) return false;
     try {
         OdbcStatement stmt = connection_.NewStatement();
+        StatementTimer timer(stmt, timeoutSeconds_);
         const SqlStatement s{query, {}};
         std::vector<ParamBuffer> buffers;
-        Execute(stmt, s, {}, buffers);
-        if (!Succeeded(SQLFetch(stmt.Get()))) return false;
+        Execute(stmt, timer, s, {}, buffers);
+        if (!Succeeded(timer.Run([&] { return SQLFetch(stmt.Get()); }))) return false;
         TValue v = GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
         *value = v;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -90,6 +91,9 @@ struct RoadCase {
     bool host;  // Button2's fields (host, user, password), else Button1's
     std::u16string field1, field2, field3;
     ado::odbc::OdbcAttributes read;  // what the recording driver must have been handed
+    // Through which entry point: the wide one where the driver manager reads the same keywords
+    // from its low bytes, so that the driver is handed the characters themselves.
+    const char* entry = "A";
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
@@ -124,8 +128,14 @@ TEST_P(DriverRoad, TheDriverManagerReadsWhatTheFieldsSaidOrNothingIsLoaded) {
     }
     ASSERT_TRUE(received) << "no driver was handed the string";
     EXPECT_EQ(received->library, "recording");
-    EXPECT_EQ(received->entry, "A");
-    EXPECT_EQ(ado::odbc::DriverManagerAttributes(received->text), c.read) << received->text;
+    EXPECT_EQ(received->entry, c.entry);
+    std::string text = received->text;
+    if (received->entry == "W") {
+        std::u16string units(text.size() / 2, u'\0');
+        std::memcpy(units.data(), text.data(), units.size() * 2);
+        text = text::Utf16ToUtf8(units);
+    }
+    EXPECT_EQ(ado::odbc::DriverManagerAttributes(text), c.read) << text;
 }
 
 const std::string kHost = "IBM i Access ODBC Driver";
@@ -173,6 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"DSN", "AS400"},
                   {"UID", kZhu + "DRIVER" + kXiu + kDecoy},
                   {"PWD", kHao + "}" + kZhuo + kYi}}},
+        RoadCase{"LoginOutsideAsciiHandedWide",
+                 false,
+                 u"AS400",
+                 u"\u4F7F\u7528\u8005",
+                 u"\u5BC6\u78BC",
+                 {{"DSN", "AS400"},
+                  {"UID", "\xE4\xBD\xBF\xE7\x94\xA8\xE8\x80\x85"},
+                  {"PWD", "\xE5\xAF\x86\xE7\xA2\xBC"}},
+                 "W"},
+        RoadCase{"HostPasswordWhoseLowByteIsASeparatorHandedWide",
+                 true,
+                 u"h",
+                 u"u",
+                 u"\u4E3B",
+                 {{"DRIVER", kHost}, {"SYSTEM", "h"}, {"UID", "u"}, {"PWD", kZhu}, {"NAM", "0"}},
+                 "W"},
         RoadCase{"DataSourceNamingAnother", false, u"AS400;DSN=Decoy", u"", u"", {}},
         RoadCase{"DataSourceWhoseLowBytesNameAnother", false, u"Decoy\u4E3B", u"", u"", {}},
         RoadCase{"NulInPassword", false, u"AS400", u"u", std::u16string(u"p\0w", 3), {}},

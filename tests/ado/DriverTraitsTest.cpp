@@ -101,4 +101,50 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     EXPECT_EQ(other.forms.EmptyInsert, u" DEFAULT VALUES");
 }
 
+// IBM i (DB2 for i through IBM i Access): a table refused a transaction by its SQLCODE, the
+// statements' own count of rows where nothing may be rolled back; DB2 elsewhere only shares the
+// generated-key query.
+TEST(DriverTraits, DatabaseOfIbmI) {
+    DriverInfo info = Info(u"DB2/400 SQL", u"libcwbodbc.so");
+    info.identifierCase = SQL_IC_UPPER;
+    const DriverTraits ibmi = TraitsOf(info);
+    EXPECT_EQ(ibmi.noTransactionForTable, -7008);
+    EXPECT_TRUE(ibmi.countsRowsReached);
+    EXPECT_TRUE(ibmi.transactions);
+    EXPECT_EQ(ibmi.identifierCase, SQL_IC_UPPER);
+    EXPECT_EQ(ibmi.generatedKeyQuery, u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1");
+    EXPECT_EQ(ibmi.forms.LockClause, u" FOR UPDATE");
+    EXPECT_FALSE(ibmi.narrowEntryPoints);
+    ado::dataset::WriteTarget target;
+    ibmi.ApplyTo(target);
+    EXPECT_TRUE(target.CountsRowsReached);
+
+    const DriverTraits luw = TraitsOf(Info(u"DB2/LINUXX8664", u"libdb2.so"));
+    EXPECT_EQ(luw.noTransactionForTable, 0);
+    EXPECT_FALSE(luw.countsRowsReached);
+    EXPECT_EQ(luw.generatedKeyQuery, u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1");
+    EXPECT_EQ(TraitsOf(Info(u"PostgreSQL", u"psqlodbcw.so")).noTransactionForTable, 0);
+}
+
+// An isolation of none (0, or DB2's "no commit" of commit mode *NONE) is no transaction.
+TEST(DriverTraits, NoTransactionsWhereTheIsolationIsNone) {
+    for (SQLUINTEGER isolation : {SQLUINTEGER{0}, SQLUINTEGER{0x20}}) {
+        DriverInfo info = Info(u"DB2/400 SQL", u"libcwbodbc.so");
+        info.txnIsolation = isolation;
+        EXPECT_FALSE(TraitsOf(info).transactions) << isolation;
+    }
+    DriverInfo info = Info(u"SomeDB", u"libsome.so");
+    info.txnIsolation = SQL_TXN_SERIALIZABLE;
+    EXPECT_TRUE(TraitsOf(info).transactions);
+}
+
+// Before the connect only the driver's library is known: enough to tell its entry points.
+TEST(DriverTraits, ByTheLibraryAlone) {
+    EXPECT_TRUE(ado::odbc::TraitsOfLibrary(u"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so")
+                    .narrowEntryPoints);
+    EXPECT_FALSE(
+        ado::odbc::TraitsOfLibrary(u"/opt/ibm/iaccess/lib64/libcwbodbc.so").narrowEntryPoints);
+    EXPECT_FALSE(ado::odbc::TraitsOfLibrary(u"").narrowEntryPoints);
+}
+
 }  // namespace

@@ -36,15 +36,19 @@ TEST_P(Editing, KeylessTableWithRepeatedRowsChangesExactlyOneOrNothing) {
     // where a rollback would undo nothing.
     const std::string located = "SELECT " + Q("name") + ", " + Q("qty") + " FROM " + Qualified(t) +
                                 " WHERE " + Q("name") + " = ? AND " + Q("qty") + " = ?";
-    ASSERT_EQ(statements.size(), 2u);
+    ASSERT_EQ(statements.size(), FirstStatement() + 2);
     for (const std::string& s : statements) EXPECT_EQ(s.rfind(located, 0), 0u) << s;
     // Rolled back, not left open: another client can change those rows at once.
     OtherClient("update " + t + " set qty = qty where name = 'a'");
 
     ChangeTheLastRow();
     EXPECT_EQ(Read("select * from " + t + " order by name, qty"), (Rows{"a|1", "a|1", "b|3"}));
-    EXPECT_EQ(statements.back(), "UPDATE " + Qualified(t) + " SET " + Q("qty") + " = ? WHERE " +
-                                     Q("name") + " = ? AND " + Q("qty") + " = ?");
+    const std::string where = Q("name") + " = ? AND " + Q("qty") + " = ?";
+    EXPECT_EQ(statements.back(),
+              "UPDATE " + Qualified(t) + " SET " + Q("qty") + " = ? WHERE " + where +
+                  (b.countsRowsReached
+                       ? " AND (SELECT COUNT(*) FROM " + Qualified(t) + " WHERE " + where + ") = 1"
+                       : ""));
 }
 
 // A decimal key beyond the snapshot's fixed-point range is held only as "overflow": it must not
@@ -164,6 +168,7 @@ TEST_P(Editing, LongTextAndBinaryChangedMeanwhileKeepTheRow) {
 TEST_P(Editing, ValuesNotHandedOverExactlyNeverFindARow) {
     const std::string t = Table("x");
     const dbtest::InexactRows& x = b.inexact;
+    if (x.type.empty()) GTEST_SKIP() << "the database holds no such values";
     Exec("create table " + t + " (v " + x.type + ", name varchar(10))");
     Exec("insert into " + t + " values " + x.values);
     Open("select * from " + t);

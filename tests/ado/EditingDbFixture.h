@@ -98,7 +98,10 @@ class Editing : public ::testing::TestWithParam<Backend> {
         Connect(c);
         dbtest::Exec(c, sql);
     }
-    std::string Q(const std::string& name) const { return b.Q(name); }
+    // A name typed unquoted, quoted as the database stores it.
+    std::string Q(const std::string& name) const { return b.Q(b.Stored(name)); }
+    // Where a table's first write is refused a transaction: one statement before the others.
+    size_t FirstStatement() const { return b.refusesFirstLock ? 1 : 0; }
     // The table as statements name it: with its library where it has one.
     std::string Qualified(const std::string& table) const {
         return (b.library.empty() ? "" : Q(b.library) + ".") + Q(table);

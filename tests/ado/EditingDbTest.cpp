@@ -24,19 +24,28 @@ TEST_P(Editing, ChangeAndMoveWritesTheRowLocatedByKeyAndChangedOriginals) {
     query.Next();
     EXPECT_EQ(query.State(), dsBrowse);
     EXPECT_NE(meanwhile, "") << "no UPDATE sent";
-    EXPECT_NE(meanwhile, "went through");
-    EXPECT_EQ(meanwhile.rfind("update ", 0), 0u) << meanwhile;  // the statement, not the connect
-    EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|10", "2|b|20"}));
+    if (b.holdsRowLock) {
+        EXPECT_NE(meanwhile, "went through");
+        EXPECT_EQ(meanwhile.rfind("update ", 0), 0u)
+            << meanwhile;  // the statement, not the connect
+        EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|10", "2|b|20"}));
+    } else {
+        // Written alone, nothing is locked; the change of another column stands beside it.
+        EXPECT_EQ(meanwhile, "went through");
+        EXPECT_EQ(Read("select * from " + t + " order by id"), (Rows{"1|x|11", "2|b|20"}));
+    }
     // The row is read again, then changed where it still holds what was read, then read back.
     const std::string columns = Q("id") + ", " + Q("name") + ", " + Q("qty");
-    ASSERT_EQ(statements.size(), 3u);
-    EXPECT_EQ(statements[0].rfind(
+    const size_t first = FirstStatement();
+    ASSERT_EQ(statements.size(), first + 3);
+    EXPECT_EQ(statements[first].rfind(
                   "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?", 0),
               0u)
-        << statements[0];
-    EXPECT_EQ(statements[1], "UPDATE " + Qualified(t) + " SET " + Q("name") + " = ? WHERE " +
-                                 Q("id") + " = ? AND " + Q("name") + " = ?");
-    EXPECT_EQ(statements[2],
+        << statements[first];
+    EXPECT_EQ(statements[first + 1], "UPDATE " + Qualified(t) + " SET " + Q("name") +
+                                         " = ? WHERE " + Q("id") + " = ? AND " + Q("name") +
+                                         " = ?");
+    EXPECT_EQ(statements[first + 2],
               "SELECT " + columns + " FROM " + Qualified(t) + " WHERE " + Q("id") + " = ?");
     // Once committed, the row is free again.
     OtherClient("update " + t + " set qty = 11 where id = 1");
@@ -142,9 +151,10 @@ TEST_P(Editing, TypedDecimalsLandAsTypedOrAreRefused) {
     Open("select * from " + t);
     query.Edit();
     EXPECT_EQ(Failure([&] { F(u"n").SetText(u"-1.2351"); }),
-              b.exactDecimals ? "'-1.2351' is not a valid value for field 'n'. The field holds 2 "
-                                "decimal places"
-                              : "");
+              b.exactDecimals
+                  ? "'-1.2351' is not a valid value for field '" + b.Stored(std::string("n")) +
+                        "'. The field holds 2 decimal places"
+                  : "");
     F(u"x").SetText(u"-1.234561");
     EXPECT_EQ(text::Utf16ToUtf8(F(u"x").DisplayText()), b.exactDecimals ? "-1.2346" : "-1.234561");
     query.Post();
@@ -193,6 +203,12 @@ TEST_P(Editing, ANewRowIsReadBackWithItsDefaults) {
     F(u"name").SetText(u"a");
     F(u"qty").SetText(u"1");
     query.Post();
+    if (!b.readsNewRowBack) {
+        // Not read back: the row shows what was typed, and without a key it cannot be found
+        // again to be changed; the database holds it with its default.
+        EXPECT_EQ(Read("select * from " + t + " order by qty, flag"), (Rows{"a|1|N", "a|1|NULL"}));
+        return;
+    }
     EXPECT_EQ(text::Utf16ToUtf8(F(u"flag").Text()), "N");
     query.Edit();
     F(u"qty").SetText(u"2");

@@ -1,5 +1,6 @@
 // Rows of every kind of column, and tables and columns whose names need quoting or lie outside
 // ASCII, written to the real test databases (scripts/testdb.sh).
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,17 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     const std::string t = Table("q");
     const std::string schema = b.hasSchemas ? t + "_lib" : "";
     const std::string& q = b.quote;
+    // Names quoted as typed, mixed case kept.
     // The schema is created unquoted: quoted as the database stores it.
     const std::string table =
-        (schema.empty() ? "" : Q(b.Stored(schema)) + ".") + Q(t + " Odd" + q + q + "T");
+        (schema.empty() ? "" : b.Q(b.Stored(schema)) + ".") + b.Q(t + " Odd" + q + q + "T");
     if (!schema.empty()) {
         Exec("drop schema if exists " + schema + " cascade");
         Exec("create schema " + schema);
     }
     Exec("drop table if exists " + table);
-    Exec("create table " + table + " (" + Q("K" + q + q + "ey") + " integer primary key, " +
-         Q("Mixed Name") + " varchar(10))");
+    Exec("create table " + table + " (" + b.Q("K" + q + q + "ey") + " integer primary key, " +
+         b.Q("Mixed Name") + " varchar(10))");
     Exec("insert into " + table + " values (1, 'a'), (2, 'b')");
     Open("select * from " + table);
     ASSERT_TRUE(query.CanModify());
@@ -63,10 +65,14 @@ TEST_P(Editing, SchemaAndIdentifiersThatNeedQuoting) {
     query.Last();
     query.Delete();
     EXPECT_EQ(Read("select * from " + table), (Rows{"1|x"}));
-    ASSERT_GE(statements.size(), 2u);
-    const std::string named = b.libraryIsCatalog ? Q(b.library) + "." + table : table;
-    EXPECT_EQ(statements[1], "UPDATE " + named + " SET " + Q("Mixed Name") + " = ? WHERE " +
-                                 Q("K" + q + q + "ey") + " = ? AND " + Q("Mixed Name") + " = ?");
+    // The change, after the read (and, in a library that journals nothing, a refused one).
+    const auto update =
+        std::find_if(statements.begin(), statements.end(),
+                     [](const std::string& s) { return s.rfind("UPDATE ", 0) == 0; });
+    ASSERT_NE(update, statements.end());
+    const std::string named = b.libraryIsCatalog ? b.Q(b.library) + "." + table : table;
+    EXPECT_EQ(*update, "UPDATE " + named + " SET " + b.Q("Mixed Name") + " = ? WHERE " +
+                           b.Q("K" + q + q + "ey") + " = ? AND " + b.Q("Mixed Name") + " = ?");
     if (!schema.empty()) Exec("drop schema " + schema + " cascade");
 }
 
@@ -98,7 +104,7 @@ TEST_P(Editing, ColumnNamesOutsideAscii) {
 // key and its own column, and lands although another client changed another column meanwhile
 // (without the key every column would be compared and the change refused).
 TEST_P(Editing, TableNameOutsideAsciiFindsItsKey) {
-    const std::string table = Q(WideToAnsi(u"\u8A02\u55AE_") + b.name);
+    const std::string table = b.Q(WideToAnsi(u"\u8A02\u55AE_") + b.name);  // quoted as typed
     Exec("drop table if exists " + table);
     Exec("create table " + table + " (id integer primary key, name varchar(10), qty integer)");
     Exec("insert into " + table + " values (1, 'a', 1), (2, 'b', 2)");

@@ -45,10 +45,12 @@ TEST_P(Editing, ConversionAndSizeLimits) {
     ASSERT_EQ(F(u"n").DataType(), ftSmallint);
     ASSERT_EQ(F(u"name").Size(), 5);
     query.Edit();
-    EXPECT_EQ(Failure([&] { F(u"n").SetText(u"32768"); }),
-              "'32768' is not a valid value for field 'n'. The allowed range is -32768 to 32767");
+    const std::string n = b.Stored(std::string("n"));  // the field's name as the result gives it
+    EXPECT_EQ(
+        Failure([&] { F(u"n").SetText(u"32768"); }),
+        "'32768' is not a valid value for field '" + n + "'. The allowed range is -32768 to 32767");
     EXPECT_EQ(Failure([&] { F(u"n").SetText(u"abc"); }),
-              "'abc' is not a valid integer value for field 'n'");
+              "'abc' is not a valid integer value for field '" + n + "'");
     F(u"n").SetText(u"-32768");
     F(u"name").SetText(u"abcdefgh");
     query.Post();

@@ -173,6 +173,45 @@ TEST(StatementBuilder, Delete) {
         "born=date:2024-02-29 | odd\"col=text:q");
 }
 
+// Alone in autocommit, a statement that the key does not locate carries its own count: of two
+// equal rows it changes neither. The key locates one row by itself.
+TEST(StatementBuilder, CountsTheRowsReachedWhereNothingCanBeRolledBack) {
+    std::vector<TFieldDef> fields = {Column(u"name", ftString, u"T"),
+                                     Column(u"qty", ftInteger, u"T")};
+    const std::vector<TValue> row = {std::u16string(u"a"), int64_t{1}};
+    const std::vector<TValue> values = {std::u16string(u"a"), int64_t{9}};
+    auto show = [&](const SqlStatement& st) {
+        std::string out = text::Utf16ToUtf8(st.Sql);
+        for (const auto& p : st.Params)
+            out += " | " + text::Utf16ToUtf8(fields[static_cast<size_t>(p.Field)].Name) + "=" +
+                   ShowValue(p.Value);
+        return out;
+    };
+    WriteTarget keyless{u"LIB", u"T", {}, u"\""};
+    keyless.CountsRowsReached = true;
+    EXPECT_EQ(show(BuildUpdateStatement(keyless, fields, row, values, {false, true})),
+              "UPDATE \"LIB\".\"T\" SET \"qty\" = ? WHERE \"name\" = ? AND \"qty\" = ? AND "
+              "(SELECT COUNT(*) FROM \"LIB\".\"T\" WHERE \"name\" = ? AND \"qty\" = ?) = 1 | "
+              "qty=int:9 | name=text:a | qty=int:1 | name=text:a | qty=int:1");
+    EXPECT_EQ(show(BuildDeleteStatement(keyless, fields, row)),
+              "DELETE FROM \"LIB\".\"T\" WHERE \"name\" = ? AND \"qty\" = ? AND (SELECT "
+              "COUNT(*) FROM \"LIB\".\"T\" WHERE \"name\" = ? AND \"qty\" = ?) = 1 | "
+              "name=text:a | qty=int:1 | name=text:a | qty=int:1");
+    const std::vector<TValue> nullName = {TValue{}, int64_t{1}};
+    EXPECT_EQ(show(BuildDeleteStatement(keyless, fields, nullName)),
+              "DELETE FROM \"LIB\".\"T\" WHERE \"name\" IS NULL AND \"qty\" = ? AND (SELECT "
+              "COUNT(*) FROM \"LIB\".\"T\" WHERE \"name\" IS NULL AND \"qty\" = ?) = 1 | "
+              "qty=int:1 | qty=int:1");
+    WriteTarget keyed{u"LIB", u"T", {0}, u"\""};
+    keyed.CountsRowsReached = true;
+    EXPECT_EQ(show(BuildUpdateStatement(keyed, fields, row, values, {false, true})),
+              "UPDATE \"LIB\".\"T\" SET \"qty\" = ? WHERE \"name\" = ? AND \"qty\" = ? | "
+              "qty=int:9 | name=text:a | qty=int:1");
+    EXPECT_EQ(show(BuildDeleteStatement(keyed, fields, row)),
+              "DELETE FROM \"LIB\".\"T\" WHERE \"name\" = ? AND \"qty\" = ? | name=text:a | "
+              "qty=int:1");
+}
+
 TEST(StatementBuilder, Insert) {
     std::vector<TFieldDef> fields = Fields();
     fields[kId].AutoIncrement = true;

@@ -388,7 +388,8 @@ class Form1GridTest : public QObject {
         Key(Qt::Key_Up);
         QCOMPARE(Form1->ADOQuery1->State(), dsBrowse);
         QCOMPARE(Model()->rowCount(), 2);
-        // The grid shows the row as stored.
+        // The grid shows the row as stored, where the database hands a new row back.
+        if (!b.readsNewRowBack) return;
         QCOMPARE(Model()->index(1, 0).data().toString(), QString("7"));
         QCOMPARE(Model()->index(1, 1).data().toString(), QString("dflt"));
     }

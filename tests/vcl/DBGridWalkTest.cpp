@@ -84,7 +84,8 @@ const Table kTables[] = {
      "d date, flag varchar(1) default 'N')",
      "(1, 'a', 1, 0.5, 1.123456, '2024-01-02', null), (2, 'b', null, 0.1, 2, null, 'Y'), "
      "(3, 'a', 1, 0.5, 1.123456, '2024-01-02', null)"},
-    {"keyless", false, "(name varchar(10), qty integer, f %s, flag varchar(1) default 'N')",
+    // The default only where a new row without a key is read back as stored (not on IBM i).
+    {"keyless", false, "(name varchar(10), qty integer, f %s, flag varchar(1)%s)",
      "('a', 1, 0.5, null), ('a', 1, 0.5, null), ('b', 2, null, 'Y'), ('c', null, 0.25, 'N')"},
 };
 
@@ -135,7 +136,9 @@ void DBGridWalkTest::walk() {
     other.Open();
     dbtest::Exec(other, "drop table if exists " + t);
     dbtest::Exec(other, "create table " + t + " " +
-                            QString::asprintf(shape.columns, b.doubleType.c_str()).toStdString());
+                            QString::asprintf(shape.columns, b.doubleType.c_str(),
+                                              b.readsNewRowBack ? " default 'N'" : "")
+                                .toStdString());
     dbtest::Exec(other, "insert into " + t + " values " + shape.rows);
 
     TADOConnection connection;
