@@ -47,9 +47,8 @@ bool Matches(const std::u16string& stored, const StoredName& name) {
     return name.anyCase ? text::EqualsIgnoringAsciiCase(stored, name.text) : stored == name.text;
 }
 
-// SQLColumns for the table's name; a part not given is not restricted. A driver with narrow
-// entry points only is handed UTF-8, as every text it reads.
-std::vector<CatalogColumn> Columns(const OdbcConnection& connection, const QueryTable& t) {
+// SQLColumns for the table's name; a part not given is not restricted.
+std::vector<CatalogColumn> ColumnsOfTable(const OdbcConnection& connection, const QueryTable& t) {
     std::u16string escape;
     try {
         escape = connection.InfoString(SQL_SEARCH_PATTERN_ESCAPE);
@@ -62,21 +61,7 @@ std::vector<CatalogColumn> Columns(const OdbcConnection& connection, const Query
     const std::u16string table = SearchPatternOf(t.table.text, escape);
 
     OdbcStatement stmt = connection.NewStatement();
-    SQLRETURN rc;
-    if (stmt.Traits().narrowEntryPoints) {
-        std::string c = text::Utf16ToUtf8(catalog), s = text::Utf16ToUtf8(schema),
-                    n = text::Utf16ToUtf8(table);
-        auto arg = [](std::string& x, bool given) {
-            return given ? reinterpret_cast<SQLCHAR*>(x.data()) : nullptr;
-        };
-        rc = SQLColumns(stmt.Get(), arg(c, t.catalog.has_value()), t.catalog ? SQL_NTS : 0,
-                        arg(s, t.schema.has_value()), t.schema ? SQL_NTS : 0, arg(n, true), SQL_NTS,
-                        nullptr, 0);
-    } else {
-        rc = SQLColumnsW(stmt.Get(), t.catalog ? WideArg(catalog) : nullptr,
-                         t.catalog ? SQL_NTS : 0, t.schema ? WideArg(schema) : nullptr,
-                         t.schema ? SQL_NTS : 0, WideArg(table), SQL_NTS, nullptr, 0);
-    }
+    SQLRETURN rc = Columns(stmt, catalog, schema, table);
     stmt.Check(rc, "SQLColumns");
     std::vector<CatalogColumn> out;
     while (true) {
@@ -109,7 +94,7 @@ size_t NameFieldsFromCatalog(const OdbcConnection& connection, std::vector<TFiel
             TableOfQuery(sql, traits.identifierQuote, NameCaseOf(traits));
         if (!table) return 0;
         typedSchema = table->schema.has_value();
-        columns = Columns(connection, *table);
+        columns = ColumnsOfTable(connection, *table);
     } catch (const EDatabaseError&) {
         // A driver without the catalog: the result stays as the driver showed it.
         base::Warning("finding the query's table in the catalog", std::current_exception());

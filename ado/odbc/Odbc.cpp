@@ -128,19 +128,42 @@ SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql) {
     return SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
 }
 
+namespace {
+
+// Calls a catalog function on catalog, schema and table through the entry points the driver
+// takes, as ExecDirect hands a statement text; an empty part is not given. call receives the
+// three parts as pointer and length each: wide, or narrow (UTF-8).
+template <class Wide, class Narrow>
+SQLRETURN CatalogCall(const OdbcStatement& stmt, const std::u16string& catalog,
+                      const std::u16string& schema, const std::u16string& table, Wide wide,
+                      Narrow narrow) {
+    auto parts = [](auto call, auto c, auto s, auto t, auto arg) {
+        return call(c.empty() ? nullptr : arg(c), c.empty() ? 0 : SQL_NTS,
+                    s.empty() ? nullptr : arg(s), s.empty() ? 0 : SQL_NTS, arg(t), SQL_NTS);
+    };
+    if (!stmt.Traits().narrowEntryPoints)
+        return parts(wide, catalog, schema, table, [](std::u16string& v) { return WideArg(v); });
+    return parts(narrow, text::Utf16ToUtf8(catalog), text::Utf16ToUtf8(schema),
+                 text::Utf16ToUtf8(table),
+                 [](std::string& v) { return reinterpret_cast<SQLCHAR*>(v.data()); });
+}
+
+}  // namespace
+
 SQLRETURN PrimaryKeys(const OdbcStatement& stmt, const std::u16string& catalog,
                       const std::u16string& schema, const std::u16string& table) {
-    if (!stmt.Traits().narrowEntryPoints) {
-        std::u16string c = catalog, s = schema, t = table;
-        return SQLPrimaryKeysW(stmt.Get(), c.empty() ? nullptr : WideArg(c),
-                               c.empty() ? 0 : SQL_NTS, s.empty() ? nullptr : WideArg(s),
-                               s.empty() ? 0 : SQL_NTS, WideArg(t), SQL_NTS);
-    }
-    std::string c = text::Utf16ToUtf8(catalog), s = text::Utf16ToUtf8(schema),
-                t = text::Utf16ToUtf8(table);
-    auto arg = [](std::string& v) { return reinterpret_cast<SQLCHAR*>(v.data()); };
-    return SQLPrimaryKeys(stmt.Get(), c.empty() ? nullptr : arg(c), c.empty() ? 0 : SQL_NTS,
-                          s.empty() ? nullptr : arg(s), s.empty() ? 0 : SQL_NTS, arg(t), SQL_NTS);
+    return CatalogCall(
+        stmt, catalog, schema, table,
+        [&](auto... parts) { return SQLPrimaryKeysW(stmt.Get(), parts...); },
+        [&](auto... parts) { return SQLPrimaryKeys(stmt.Get(), parts...); });
+}
+
+SQLRETURN Columns(const OdbcStatement& stmt, const std::u16string& catalog,
+                  const std::u16string& schema, const std::u16string& table) {
+    return CatalogCall(
+        stmt, catalog, schema, table,
+        [&](auto... parts) { return SQLColumnsW(stmt.Get(), parts..., nullptr, 0); },
+        [&](auto... parts) { return SQLColumns(stmt.Get(), parts..., nullptr, 0); });
 }
 
 void OdbcStatement::Check(SQLRETURN rc, std::string_view context) const {

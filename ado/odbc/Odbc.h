@@ -101,10 +101,12 @@ class OdbcStatement {
 // wide text to the low byte of each unit), the wide one elsewhere. Every statement text goes here.
 SQLRETURN ExecDirect(const OdbcStatement& stmt, const std::u16string& sql);
 
-// SQLPrimaryKeys of a table on stmt, its names handed over as ExecDirect hands a statement text;
-// an empty catalog or schema is not given.
+// SQLPrimaryKeys, and SQLColumns of every column, of a table on stmt, its names handed over as
+// ExecDirect hands a statement text; an empty catalog or schema is not given.
 SQLRETURN PrimaryKeys(const OdbcStatement& stmt, const std::u16string& catalog,
                       const std::u16string& schema, const std::u16string& table);
+SQLRETURN Columns(const OdbcStatement& stmt, const std::u16string& catalog,
+                  const std::u16string& schema, const std::u16string& table);
 
 // An open connection. Disconnects and frees on destruction.
 class OdbcConnection {

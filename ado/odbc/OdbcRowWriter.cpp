@@ -28,15 +28,13 @@ const char* const kRowNotInsertedMessage =
 
 namespace {
 
-// Runs s with its parameters bound, under timer; throws the driver's diagnostics on failure.
-// buffers must live as long as the statement is used.
-void Execute(const OdbcStatement& stmt, StatementTimer& timer, const SqlStatement& s,
-             const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
+// Binds the parameters of s on stmt; buffers must live as long as the statement is used.
+void BindParams(const OdbcStatement& stmt, const SqlStatement& s,
+                const std::vector<TFieldDef>& fields, std::vector<ParamBuffer>& buffers) {
     buffers.assign(s.Params.size(), ParamBuffer{});
     for (size_t i = 0; i < s.Params.size(); ++i)
         BindParam(stmt, static_cast<SQLUSMALLINT>(i + 1),
                   fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value, buffers[i]);
-    timer.Check(timer.Run([&] { return ExecDirect(stmt, s.Sql); }), "");
 }
 
 }  // namespace
@@ -66,7 +64,8 @@ SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFie
     OdbcStatement stmt = connection_.NewStatement();
     StatementTimer timer(stmt, timeoutSeconds_);
     std::vector<ParamBuffer> buffers;
-    Execute(stmt, timer, s, fields, buffers);
+    BindParams(stmt, s, fields, buffers);
+    timer.Check(timer.Run([&] { return ExecDirect(stmt, s.Sql); }), "");
     sent_ = true;
     SQLLEN rows = -1;
     stmt.Check(SQLRowCount(stmt.Get(), &rows), "SQLRowCount");
@@ -75,13 +74,9 @@ SQLLEN OdbcRowWriter::ExecuteWrite(const SqlStatement& s, const std::vector<TFie
 
 FetchedResult OdbcRowWriter::Fetch(const SqlStatement& s, const std::vector<TFieldDef>& fields) {
     if (trace_) trace_(s.Sql);
-    std::vector<ParamBuffer> buffers(s.Params.size());
-    return ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_, [&](const OdbcStatement& st) {
-        for (size_t i = 0; i < s.Params.size(); ++i)
-            BindParam(st, static_cast<SQLUSMALLINT>(i + 1),
-                      fields[static_cast<size_t>(s.Params[i].Field)], s.Params[i].Value,
-                      buffers[i]);
-    });
+    std::vector<ParamBuffer> buffers;
+    return ExecuteAndFetch(connection_, s.Sql, timeoutSeconds_,
+                           [&](const OdbcStatement& st) { BindParams(st, s, fields, buffers); });
 }
 
 bool OdbcRowWriter::RowOf(const FetchedResult& result, int row,
@@ -285,9 +280,7 @@ bool OdbcRowWriter::GeneratedKey(TValue* value) {
     try {
         OdbcStatement stmt = connection_.NewStatement();
         StatementTimer timer(stmt, timeoutSeconds_);
-        const SqlStatement s{query, {}};
-        std::vector<ParamBuffer> buffers;
-        Execute(stmt, timer, s, {}, buffers);
+        timer.Check(timer.Run([&] { return ExecDirect(stmt, query); }), "");
         if (!Succeeded(timer.Run([&] { return SQLFetch(stmt.Get()); }))) return false;
         TValue v = GetValue(stmt, 1, ftLargeint);
         if (IsNullValue(v)) return false;
