@@ -209,7 +209,7 @@ std::u16string Shown(std::u16string s) {
     return s;
 }
 
-bool EqualsNoCase(const std::u16string& a, const char* b) { return Upper(a) == Ascii(b); }
+bool EqualsNoCase(const std::u16string& a, const char* b) { return Upper(a) == Upper(Ascii(b)); }
 
 // ---- SQL text: tokens, the case of quoted names, what a statement changes ----
 
