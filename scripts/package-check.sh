@@ -150,8 +150,14 @@ unshare --mount --propagation private bash -c '
         class=$(xprop -id "$win" WM_CLASS | sed "s/.*= //")
         [[ "$class" == *", \"$wmclass\"" ]] || fail "WM_CLASS $class does not match StartupWMClass=$wmclass"
         sleep 0.5
-        xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4
-        for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        # A key sent while the window manager is still settling the focus can go astray: asked
+        # again, a few times, before the close counts as failed.
+        for _ in 1 2 3; do
+            xdotool windowactivate --sync "$win" key --clearmodifiers alt+F4 || true
+            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+            kill -0 "$pid" 2>/dev/null || break
+        done
+        kill -0 "$pid" 2>/dev/null && { kill "$pid"; fail "still running after alt+F4 ($how)"; }
         rc=0
         wait "$pid" || rc=$?
         [ "$rc" -eq 0 ] || { cat "$work/run.log" >&2; fail "exit code $rc after closing ($how)"; }
