@@ -131,7 +131,8 @@ std::string Shown(const TValue& v) {
         }
         std::string operator()(bool b) const { return b ? "true" : "false"; }
         std::string operator()(const TBcd& b) const {
-            return "bcd " + std::to_string(b.scaled) + (b.overflow ? " overflow" : "");
+            return "bcd " + std::to_string(b.scaled) + (b.overflow ? " overflow" : "") +
+                   (b.exact.empty() ? "" : " = " + b.exact);
         }
         std::string operator()(const TDate& d) const {
             char buf[40];
@@ -340,19 +341,18 @@ void CheckText(const Locale& locale, const TFieldDef& def, const std::u16string&
     TValue v;
     std::string error;
     if (!TryParse(def, text, v, error) || IsNullValue(v)) return;
-    // A decimal typed with more than four places holds the four-place value, which the editor
-    // shows, beside the text it is written with: digits and a point that read as that value,
-    // within the column's scale.
+    // A decimal typed with more than four places holds the four-place value, which the cell
+    // shows, beside the text it is written with and the editor opens on: digits and a point that
+    // read as that value, within the column's scale.
     if (auto* bcd = std::get_if<TBcd>(&v); bcd != nullptr && !bcd->exact.empty()) {
         const std::string& exact = bcd->exact;
         const size_t point = exact.find('.');
         const bool withinScale =
             def.Precision == 0 ||
             (point != std::string::npos && static_cast<int>(exact.size() - point - 1) <= def.Scale);
-        FUZZ_CHECK(exact.find_first_not_of("-0123456789.") == std::string::npos && withinScale &&
+        FUZZ_CHECK(IsPlainDecimalText(exact) && withinScale &&
                        ReadDecimal(exact).scaled == bcd->scaled && exact.back() != '0',
                    Context(locale, def, v, text) + "\nthe text to write is '" + exact + "'");
-        v = TBcd{bcd->scaled, bcd->overflow};
     }
     const std::u16string edit = FieldEditText(def, v);
     TValue again;

@@ -35,6 +35,12 @@ struct DecimalReading {
 // after the point is enough. An exponent without digits counts as 0, as drivers have been read.
 DecimalReading ReadDecimal(std::string_view text);
 
+// Whether a text is written only with ASCII digits, '-' and '.': a database's decimal text as it
+// can be bound again and typed again, not one with an exponent or a point of its own.
+inline bool IsPlainDecimalText(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("-0123456789.") == std::string_view::npos;
+}
+
 // Whether a decimal's text shows every place, or drops the zeros that end its fraction.
 enum class TrailingZeros { Dropped, Kept };
 

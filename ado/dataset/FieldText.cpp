@@ -60,6 +60,11 @@ std::u16string FormatFieldValue(const TFieldDef& def, const TValue& value) {
 
 std::u16string FieldEditText(const TFieldDef& def, const TValue& value) {
     (void)def;
+    // A decimal held rounded opens on the database's own digits: the four-place value, typed
+    // back, would change it, and may not even fit the column (0.999959 is 1 with four places).
+    if (const auto* bcd = std::get_if<TBcd>(&value);
+        bcd != nullptr && !bcd->overflow && IsPlainDecimalText(bcd->exact))
+        return Localized(bcd->exact);
     return ado::dataset::ValueText(value);
 }
 

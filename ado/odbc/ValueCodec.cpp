@@ -32,8 +32,7 @@ SQLSMALLINT FractionDigits(uint32_t nanoseconds) {
 // A decimal as bound: the database's own text of a value held rounded (so that it finds the row
 // that holds it), else "-12.5", without trailing zeros; *digits receives the decimals written.
 std::string ParamDecimalText(const TBcd& v, SQLSMALLINT* digits) {
-    const bool exact = !v.exact.empty() && !v.overflow &&
-                       v.exact.find_first_not_of("-0123456789.") == std::string::npos;
+    const bool exact = !v.overflow && dataset::IsPlainDecimalText(v.exact);
     std::string text = exact ? v.exact : dataset::DecimalText(v.scaled);
     const size_t point = text.find('.');
     *digits = static_cast<SQLSMALLINT>(point == std::string::npos ? 0 : text.size() - point - 1);

@@ -299,6 +299,9 @@ TEST(FieldEditText, ParsesBackToTheSameValue) {
         {Def(ftFloat), -1.5e-300},
         {Def(ftBCD, 0, 15, 2), TBcd{-125000, false}},
         {Def(ftBCD, 0, 18, 4), TBcd{1, false}},
+        // Held rounded: the editor opens on the database's digits, which fit the column.
+        {Def(ftBCD, 0, 15, 5), TBcd{-12346, false, "-1.23456"}},
+        {Def(ftBCD, 0, 6, 6), TBcd{10000, false, "0.999959"}},
         {Def(ftBoolean), false},
         {Def(ftDate), TDate{1, 1, 1}},
         {Def(ftTime), TTime{23, 59, 59}},

@@ -215,6 +215,27 @@ class Form1RegionalTest : public QObject {
         }
     }
 
+    // A stored decimal with more places than the cell shows: the editor opens on all of them,
+    // so that a text typed and taken back writes the value the database holds.
+    void editorOpensOnEveryPlaceOfAStoredDecimal() {
+        if (!b.exactDecimals) QSKIP("no exact decimals");
+        const std::string t = T("places");
+        Setup({"drop table if exists " + t,
+               "create table " + t + " (id integer primary key, n numeric(6,6))",
+               "insert into " + t + " values (1, 0.999959)", "insert into " + t + " values (2, 0)"});
+        Show(t);
+        Form1->DBGrid1->SetSelectedIndex(1);
+        QCOMPARE(Cell(0, 1), Session("1"));
+        KeyWithoutError(Qt::Key_F2);
+        QCOMPARE(Form1->DBGrid1->InplaceEditor()->text(), Session("0.999959"));
+        KeyWithoutError(Qt::Key_End);
+        Type(Session("1"));
+        KeyWithoutError(Qt::Key_Backspace);
+        KeyWithoutError(Qt::Key_Return);
+        KeyWithoutError(Qt::Key_Down);
+        QCOMPARE(ReadBack(t, "id"), (QStringList{"0.999959", "0.000000"}));
+    }
+
     void commaLocaleInTheCLibraryChangesNothing() {
         const std::string t = KindsTable();
         struct Restore {
