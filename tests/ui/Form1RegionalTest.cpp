@@ -222,7 +222,8 @@ class Form1RegionalTest : public QObject {
         const std::string t = T("places");
         Setup({"drop table if exists " + t,
                "create table " + t + " (id integer primary key, n numeric(6,6))",
-               "insert into " + t + " values (1, 0.999959)", "insert into " + t + " values (2, 0)"});
+               "insert into " + t + " values (1, 0.999959)",
+               "insert into " + t + " values (2, 0)"});
         Show(t);
         Form1->DBGrid1->SetSelectedIndex(1);
         QCOMPARE(Cell(0, 1), Session("1"));
