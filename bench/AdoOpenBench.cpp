@@ -12,7 +12,8 @@
 // processor time, which a loaded machine disturbs less); the ado mode adds the resident size
 // before the open (base_rss_mib: the libraries) and after it (rss_mib), the bytes that hold the
 // snapshot's cells (snapshot_mib) and that its arrays reserve (reserved_mib, of which only what
-// was written is resident), and the peak of the second open alone.
+// was written is resident), the resident size once it is closed (closed_rss_mib: where the second
+// open starts) and the peak of the second open alone.
 
 #include <sys/resource.h>
 
@@ -236,14 +237,15 @@ int main(int argc, char** argv) {
             const double resident = StatusMiB("VmRSS");
             // The second open starts from what the first left behind.
             query.Close();
+            const double closed = StatusMiB("VmRSS");
             const bool reset = ResetPeak();
             query.Open();
             const double second = reset ? StatusMiB("VmHWM") : -1;
             std::printf(
                 "ado rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.1f base_rss_mib=%.1f rss_mib=%.1f "
-                "snapshot_mib=%.1f reserved_mib=%.1f second_peak_mib=%.1f\n",
+                "snapshot_mib=%.1f reserved_mib=%.1f closed_rss_mib=%.1f second_peak_mib=%.1f\n",
                 rows, wall, cpu, peak, before, resident, static_cast<double>(held) / 1048576.0,
-                static_cast<double>(reserved) / 1048576.0, second);
+                static_cast<double>(reserved) / 1048576.0, closed, second);
         } else {
             rows = PlainFetch(*connection.Handle());
             const double wall =
