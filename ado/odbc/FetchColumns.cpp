@@ -78,16 +78,16 @@ size_t TerminatedLength(const char* cell, size_t width, SQLSMALLINT ctype) {
     return static_cast<size_t>(std::find(cell, cell + width, '\0') - cell);
 }
 
-// Reads the whole value of the column in row with SQLGetData, positioned on the row first within a
-// block.
+// Reads the whole value of the column in row with SQLGetData into out, positioned on the row
+// first within a block.
 template <class Unit>
-std::basic_string<Unit> Reread(const FetchedRows& rows, size_t row, const ColumnPlan& plan,
-                               SQLSMALLINT ctype, bool* isNull) {
+void Reread(const FetchedRows& rows, size_t row, const ColumnPlan& plan, SQLSMALLINT ctype,
+            std::basic_string<Unit>& out, bool* isNull) {
     if (rows.block)
         rows.stmt.Check(SQLSetPos(rows.stmt.Get(), static_cast<SQLSETPOSIROW>(row + 1),
                                   SQL_POSITION, SQL_LOCK_NO_CHANGE),
                         "SQLSetPos");
-    return ReadLong<Unit>(rows.stmt, plan.ordinal, ctype, isNull);
+    ReadLong(rows.stmt, plan.ordinal, ctype, out, isNull);
 }
 
 void AppendText(const FetchedRows& rows, const ColumnPlan& plan, const std::u16string& text) {
@@ -99,6 +99,10 @@ void AppendText(const FetchedRows& rows, const ColumnPlan& plan, const std::u16s
 
 void StatementDays::Set(int i) {
     const std::time_t now = std::time(nullptr);
+    // The day changes only with the second: one conversion a second, not one a fetch (a driver
+    // fetched row by row would convert the time a million times).
+    if (now == second[i]) return;
+    second[i] = now;
     std::tm local{};
     localtime_r(&now, &local);
     month[i] = local.tm_mon + 1;
@@ -173,7 +177,7 @@ void CheckedColumn::Append(const FetchedRows& rows) {
         bool isNull = ind == SQL_NULL_DATA;
         if (isNull ? nullHides
                    : MayStandForAnother(plan_.kind, cells_.Cell(r), traits.textRead, rows.days)) {
-            text_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
+            Reread(rows, r, plan_, SQL_C_CHAR, text_, &isNull);
             if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text_));
         } else if (!isNull) {
             AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
@@ -193,10 +197,10 @@ void VariableColumn::Append(const FetchedRows& rows) {
         [&](size_t r) {
             bool isNull = false;
             if (plan_.ctype == SQL_C_WCHAR) {
-                longText_ = Reread<char16_t>(rows, r, plan_, plan_.ctype, &isNull);
+                Reread(rows, r, plan_, plan_.ctype, longText_, &isNull);
                 if (!isNull) AppendText(rows, plan_, longText_);
             } else {
-                longBytes_ = Reread<char>(rows, r, plan_, plan_.ctype, &isNull);
+                Reread(rows, r, plan_, plan_.ctype, longBytes_, &isNull);
                 if (!isNull)
                     AppendCell(rows.snap, plan_.field, plan_.kind, longBytes_.data(),
                                longBytes_.size(), point);
@@ -214,7 +218,7 @@ void TextColumn::Append(const FetchedRows& rows) {
         },
         [&](size_t r) {
             bool isNull = false;
-            longText_ = Reread<char>(rows, r, plan_, SQL_C_CHAR, &isNull);
+            Reread(rows, r, plan_, SQL_C_CHAR, longText_, &isNull);
             if (isNull)
                 rows.snap.AppendNull(plan_.field);
             else
@@ -226,7 +230,7 @@ void UnboundColumn::Append(const FetchedRows& rows) {
     for (size_t r = 0; r < rows.count; ++r) {
         if (rows.Skipped(r)) continue;
         bool isNull = false;
-        longText_ = ReadLong<char16_t>(rows.stmt, plan_.ordinal, SQL_C_WCHAR, &isNull);
+        ReadLong(rows.stmt, plan_.ordinal, SQL_C_WCHAR, longText_, &isNull);
         if (isNull)
             rows.snap.AppendNull(plan_.field);
         else

@@ -4,6 +4,7 @@
 // the driver's traits, and one small type for each way of taking its cells into a snapshot.
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <variant>
 #include <vector>
@@ -43,6 +44,7 @@ ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, boo
 struct StatementDays {
     int month[2] = {};
     int day[2] = {};
+    std::time_t second[2] = {-1, -1};  // when each was last set
     void Set(int i);
     bool Holds(int m, int d) const {
         return (m == month[0] && d == day[0]) || (m == month[1] && d == day[1]);

@@ -296,9 +296,9 @@ void AppendCell(Snapshot& snap, int col, TFieldType kind, const char* cell, size
 }
 
 template <class Unit>
-std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
-                                 bool* isNull) {
-    std::basic_string<Unit> out;
+void ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
+              std::basic_string<Unit>& out, bool* isNull) {
+    out.clear();
     // Kept between calls: a fresh one per cell (each row's long text, where it is read unbound)
     // cost more than the fetch itself.
     thread_local std::vector<Unit> buffer(8192);
@@ -312,7 +312,7 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
         if (!Succeeded(rc)) stmt.Fail("SQLGetData");
         if (ind == SQL_NULL_DATA) {
             *isNull = true;
-            return out;
+            return;
         }
         size_t got = buffer.size() - terminator;
         if (ind != SQL_NO_TOTAL && static_cast<size_t>(ind) / sizeof(Unit) < got)
@@ -328,23 +328,25 @@ std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column,
         out.append(buffer.data(), got);
         if (rc == SQL_SUCCESS) break;
     }
-    return out;
 }
 
-template std::u16string ReadLong<char16_t>(const OdbcStatement&, SQLUSMALLINT, SQLSMALLINT, bool*);
-template std::string ReadLong<char>(const OdbcStatement&, SQLUSMALLINT, SQLSMALLINT, bool*);
+template void ReadLong<char16_t>(const OdbcStatement&, SQLUSMALLINT, SQLSMALLINT, std::u16string&,
+                                 bool*);
+template void ReadLong<char>(const OdbcStatement&, SQLUSMALLINT, SQLSMALLINT, std::string&, bool*);
 
 TValue GetValue(const OdbcStatement& stmt, SQLUSMALLINT col, TFieldType kind) {
     const SQLSMALLINT ctype = CTypeOf(kind);
     bool isNull = false;
     // Text and bytes in pieces: the driver's reported sizes are no real limit.
     if (ctype == SQL_C_WCHAR) {
-        std::u16string text = ReadLong<char16_t>(stmt, col, ctype, &isNull);
+        std::u16string text;
+        ReadLong(stmt, col, ctype, text, &isNull);
         if (isNull) return {};
         return text;
     }
     if (ctype == SQL_C_BINARY) {
-        std::string bytes = ReadLong<char>(stmt, col, ctype, &isNull);
+        std::string bytes;
+        ReadLong(stmt, col, ctype, bytes, &isNull);
         if (isNull) return {};
         return TBytes{std::move(bytes)};
     }

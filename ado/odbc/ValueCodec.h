@@ -48,11 +48,12 @@ void BindParam(const OdbcStatement& stmt, SQLUSMALLINT number, const TFieldDef& 
 void AppendCell(ado::dataset::Snapshot& snap, int col, TFieldType kind, const char* cell,
                 size_t length, char decimalPoint);
 
-// Reads the whole value of column of the current row with SQLGetData, in pieces; *isNull tells
-// a null. Unit is char16_t for SQL_C_WCHAR, char for SQL_C_CHAR and SQL_C_BINARY.
+// Reads the whole value of column of the current row with SQLGetData, in pieces, into out (its
+// room kept from cell to cell); *isNull tells a null. Unit is char16_t for SQL_C_WCHAR, char for
+// SQL_C_CHAR and SQL_C_BINARY.
 template <class Unit>
-std::basic_string<Unit> ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
-                                 bool* isNull);
+void ReadLong(const OdbcStatement& stmt, SQLUSMALLINT column, SQLSMALLINT ctype,
+              std::basic_string<Unit>& out, bool* isNull);
 
 // Reads column col of the current row with SQLGetData as a value of kind; text and bytes whole.
 TValue GetValue(const OdbcStatement& stmt, SQLUSMALLINT col, TFieldType kind);
