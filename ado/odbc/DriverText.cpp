@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "ado/dataset/Calendar.h"
 #include "ado/dataset/Decimal.h"
+#include "ado/odbc/SnapshotPut.h"
 #include "text/Cp950.h"
 
 namespace ado::odbc {
@@ -120,9 +122,9 @@ bool Number(std::string_view n, T* v) {
     return ec == std::errc() && end == n.data() + n.size();
 }
 
-// The value of kind that t is exactly, into *out; false where t is no such value.
-template <class Char>
-bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, TValue* out) {
+// The value of kind that t is exactly, handed to put; false where t is no such value.
+template <class Char, class Put>
+bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, Put&& put) {
     std::string buffer;
     switch (kind) {
         case ftSmallint:
@@ -134,35 +136,35 @@ bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, TValue* out
             if (!IsNumberText(t, false) || (t.size() > 1 && t[t[0] == Char('-') ? 1 : 0] == '0') ||
                 !Number(Narrow(t, buffer), &v))
                 return false;
-            *out = v;
+            put(v);
             return true;
         }
         case ftFloat: {
             double v = 0;
             if (!IsNumberText(t, true) || !Number(Narrow(t, buffer), &v)) return false;
-            *out = v;
+            put(v);
             return true;
         }
         case ftBCD: {
             if (!IsNumberText(t, true)) return false;
             const std::string_view n = Narrow(t, buffer);
-            *out = ParseDecimalText(n.data(), n.size());
+            put(ParseDecimalText(n.data(), n.size()));
             return true;
         }
         case ftBoolean:
             if (t.size() != 1 || (t[0] != Char('0') && t[0] != Char('1'))) return false;
-            *out = t[0] == Char('1');
+            put(t[0] == Char('1'));
             return true;
         case ftDate: {
             TDate d;
             if (t.size() != 10 || !IsoDate(t, &d)) return false;
-            *out = d;
+            put(d);
             return true;
         }
         case ftTime: {
             TTime tm;
             if (t.size() != 8 || !IsoTime(t, &tm)) return false;
-            *out = tm;
+            put(tm);
             return true;
         }
         case ftDateTime: {
@@ -178,7 +180,7 @@ bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, TValue* out
                     dataset::ReadFractionOfSecond(t, 20, &fraction) != t.size())
                     return false;
             }
-            *out = TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction};
+            put(TTimeStamp{d.year, d.month, d.day, tm.hour, tm.minute, tm.second, fraction});
             return true;
         }
         default:
@@ -190,14 +192,22 @@ bool ReadDriverText(TFieldType kind, std::basic_string_view<Char> t, TValue* out
 
 TValue ParseDriverText(TFieldType kind, std::u16string_view t) {
     TValue v;
-    if (!ReadDriverText(kind, t, &v)) v = std::u16string(t);
+    if (!ReadDriverText(kind, t, [&](auto value) { v = std::move(value); })) v = std::u16string(t);
     return v;
 }
 
 TValue ParseDriverText(TFieldType kind, std::string_view utf8) {
     TValue v;
-    if (!ReadDriverText(kind, utf8, &v)) v = text::Utf8ToUtf16(std::string(utf8));
+    if (!ReadDriverText(kind, utf8, [&](auto value) { v = std::move(value); }))
+        v = text::Utf8ToUtf16(std::string(utf8));
     return v;
+}
+
+void AppendDriverText(dataset::Snapshot& snap, int col, TFieldType kind, std::string_view utf8) {
+    if (!ReadDriverText(kind, utf8, SnapshotPut{snap, col})) {
+        const std::u16string text = text::Utf8ToUtf16(std::string(utf8));
+        snap.AppendValue(col, TValue(text));
+    }
 }
 
 }  // namespace ado::odbc

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ado/dataset/FieldDef.h"
+#include "ado/dataset/Snapshot.h"
 #include "ado/dataset/Value.h"
 
 namespace ado::odbc {
@@ -20,5 +21,8 @@ TBcd ParseDecimalText(const char* text, size_t length, char decimalPoint = '.');
 TValue ParseDriverText(TFieldType kind, std::u16string_view text);
 // The same of narrow text, bytes outside ASCII as UTF-8.
 TValue ParseDriverText(TFieldType kind, std::string_view utf8);
+// The same, appended to column col of snap.
+void AppendDriverText(ado::dataset::Snapshot& snap, int col, TFieldType kind,
+                      std::string_view utf8);
 
 }  // namespace ado::odbc

@@ -178,7 +178,7 @@ void CheckedColumn::Append(const FetchedRows& rows) {
         if (isNull ? nullHides
                    : MayStandForAnother(plan_.kind, cells_.Cell(r), traits.textRead, rows.days)) {
             Reread(rows, r, plan_, SQL_C_CHAR, text_, &isNull);
-            if (!isNull) rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, text_));
+            if (!isNull) AppendDriverText(rows.snap, plan_.field, plan_.kind, text_);
         } else if (!isNull) {
             AppendCell(rows.snap, plan_.field, plan_.kind, cells_.Cell(r), static_cast<size_t>(ind),
                        traits.decimalPoint);
@@ -213,8 +213,7 @@ void TextColumn::Append(const FetchedRows& rows) {
     EachCell(
         rows,
         [&](const char* cell, size_t length) {
-            rows.snap.AppendValue(plan_.field,
-                                  ParseDriverText(plan_.kind, std::string_view(cell, length)));
+            AppendDriverText(rows.snap, plan_.field, plan_.kind, std::string_view(cell, length));
         },
         [&](size_t r) {
             bool isNull = false;
@@ -222,7 +221,7 @@ void TextColumn::Append(const FetchedRows& rows) {
             if (isNull)
                 rows.snap.AppendNull(plan_.field);
             else
-                rows.snap.AppendValue(plan_.field, ParseDriverText(plan_.kind, longText_));
+                AppendDriverText(rows.snap, plan_.field, plan_.kind, longText_);
         });
 }
 

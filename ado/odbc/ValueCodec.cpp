@@ -6,6 +6,7 @@
 
 #include "ado/dataset/Decimal.h"
 #include "ado/odbc/DriverText.h"
+#include "ado/odbc/SnapshotPut.h"
 
 using namespace ado::dataset;
 
@@ -97,21 +98,6 @@ void DecodeCell(TFieldType kind, const char* cell, size_t length, char decimalPo
             return;
     }
 }
-
-// Decoded values into a snapshot column, each by the append of its kind.
-struct SnapshotPut {
-    Snapshot& snap;
-    int col;
-    void operator()(int64_t v) const { snap.AppendInt(col, v); }
-    void operator()(double v) const { snap.AppendFloat(col, v); }
-    void operator()(bool v) const { snap.AppendBool(col, v); }
-    void operator()(const TDate& v) const { snap.AppendDate(col, v); }
-    void operator()(const TTime& v) const { snap.AppendTime(col, v); }
-    void operator()(const TTimeStamp& v) const { snap.AppendTimeStamp(col, v); }
-    void operator()(TBcd v) const { snap.AppendBcd(col, std::move(v)); }
-    void operator()(std::string_view v) const { snap.AppendBytes(col, v.data(), v.size()); }
-    void operator()(std::u16string_view v) const { snap.AppendText(col, v.data(), v.size()); }
-};
 
 // A decoded value as a TValue.
 struct ValuePut {
