@@ -6,6 +6,8 @@
 # driver that imitates IBM i Access ODBC in front of it. The two take turns, run after run;
 # medians with their ranges. The ado lines also give the resident size before and after the open,
 # the bytes that hold the snapshot's cells and the peak of a second open of the same query.
+# BENCH_AGAINST=OTHER_BUILD_DIR measures that build too, in the same turns (the order of the two
+# builds swapped every run), for a change's before and after.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -73,29 +75,49 @@ SQL
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 range() { sort -n | awk 'NR==1 {lo=$1} {hi=$1} END {print lo "-" hi}'; }
 field() { sed -n "s/.* $1=\([0-9.-]*\).*/\1/p"; }
+against=${BENCH_AGAINST:+$BENCH_AGAINST/bench/ado_open_bench}
+[ -z "$against" ] || [ -x "$against" ] || { echo "not found: $against" >&2; exit 1; }
+# Medians and ranges of a series of result lines, prefixed with its name.
+summary() {
+    local name=$1 mode=$2 line key v r
+    shift 2
+    line="$name $mode median"
+    for key in wall cpu peak_rss_mib; do
+        v=$(printf '%s\n' "$@" | field "$key" | median)
+        r=$(printf '%s\n' "$@" | field "$key" | range)
+        line="$line $key=$v ($r)"
+    done
+    if [ "$mode" = ado ]; then
+        for key in base_rss_mib rss_mib snapshot_mib closed_rss_mib second_peak_mib; do
+            v=$(printf '%s\n' "$@" | field "$key" | median)
+            line="$line $key=${v:-?}"
+        done
+    fi
+    echo "$line"
+}
 for dsn in ${BENCH_DSNS:-BENCH_DEFAULT BENCH_DECLARE_FETCH BENCH_SQLITE_DEFAULT BENCH_SQLITE_STEPAPI BENCH_MARIADB}; do
     credentials "$dsn"
-    # The two fetches take turns, so that what else the machine runs falls on both alike.
-    plain=() ado=()
-    for _ in $(seq "$runs"); do
+    # The two fetches (and the two builds) take turns, so that what else the machine runs falls
+    # on all alike.
+    plain=() ado=() otherPlain=() otherAdo=()
+    for run in $(seq "$runs"); do
+        if [ -n "$against" ] && [ $((run % 2)) = 0 ]; then
+            otherPlain+=("$("$against" plain "$dsn")")
+            otherAdo+=("$("$against" ado "$dsn")")
+        fi
         plain+=("$("$bench" plain "$dsn")")
         ado+=("$("$bench" ado "$dsn")")
+        if [ -n "$against" ] && [ $((run % 2)) = 1 ]; then
+            otherPlain+=("$("$against" plain "$dsn")")
+            otherAdo+=("$("$against" ado "$dsn")")
+        fi
     done
     printf '%s\n' "${plain[@]}" "${ado[@]}" | sed "s/^/$dsn /"
-    for mode in plain ado; do
-        if [ "$mode" = plain ]; then out=("${plain[@]}"); else out=("${ado[@]}"); fi
-        line="$dsn $mode median"
-        for key in wall cpu peak_rss_mib; do
-            v=$(printf '%s\n' "${out[@]}" | field "$key" | median)
-            r=$(printf '%s\n' "${out[@]}" | field "$key" | range)
-            line="$line $key=$v ($r)"
-        done
-        if [ "$mode" = ado ]; then
-            for key in base_rss_mib rss_mib snapshot_mib second_peak_mib; do
-                v=$(printf '%s\n' "${out[@]}" | field "$key" | median)
-                line="$line $key=$v"
-            done
-        fi
-        echo "$line"
-    done
+    summary "$dsn" plain "${plain[@]}"
+    summary "$dsn" ado "${ado[@]}"
+    if [ -n "$against" ]; then
+        printf '%s\n' "${otherPlain[@]}" "${otherAdo[@]}" | sed "s/^/$dsn against /"
+        summary "$dsn against" plain "${otherPlain[@]}"
+        summary "$dsn against" ado "${otherAdo[@]}"
+    fi
 done
