@@ -4,6 +4,7 @@
 //   ado_open_bench prepare DSN ROWS   creates or reuses the table bench_rows with ROWS rows
 //   ado_open_bench ado DSN            opens "select * from bench_rows" through TADOQuery, closes
 //                                     it and opens it again
+//   ado_open_bench ado-once DSN       opens it once (for a profile or a count of instructions)
 //   ado_open_bench plain DSN          fetches the same rows with column-wise binding
 //
 // User and password come from AS400_BENCH_USER / AS400_BENCH_PASSWORD. The table is made with
@@ -203,7 +204,7 @@ size_t PlainFetch(const ado::odbc::OdbcConnection& c) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s prepare|ado|plain DSN [ROWS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s prepare|ado|ado-once|plain DSN [ROWS]\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -222,7 +223,8 @@ int main(int argc, char** argv) {
         size_t rows = 0;
         size_t held = 0;
         size_t reserved = 0;
-        if (mode == "ado") {
+        const bool once = mode == "ado-once";
+        if (mode == "ado" || once) {
             TADOQuery query;
             query.SetConnection(&connection);
             query.SQL().Add(std::string("select * from ") + kTable);
@@ -235,17 +237,21 @@ int main(int argc, char** argv) {
             const double cpu = CpuSeconds() - cpuStart;
             const double peak = PeakRssMiB();
             const double resident = StatusMiB("VmRSS");
-            // The second open starts from what the first left behind.
-            query.Close();
-            const double closed = StatusMiB("VmRSS");
-            const bool reset = ResetPeak();
-            query.Open();
-            const double second = reset ? StatusMiB("VmHWM") : -1;
             std::printf(
                 "ado rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.1f base_rss_mib=%.1f rss_mib=%.1f "
-                "snapshot_mib=%.1f reserved_mib=%.1f closed_rss_mib=%.1f second_peak_mib=%.1f\n",
+                "snapshot_mib=%.1f reserved_mib=%.1f",
                 rows, wall, cpu, peak, before, resident, static_cast<double>(held) / 1048576.0,
-                static_cast<double>(reserved) / 1048576.0, closed, second);
+                static_cast<double>(reserved) / 1048576.0);
+            if (!once) {
+                // The second open starts from what the first left behind.
+                query.Close();
+                const double closed = StatusMiB("VmRSS");
+                const bool reset = ResetPeak();
+                query.Open();
+                const double second = reset ? StatusMiB("VmHWM") : -1;
+                std::printf(" closed_rss_mib=%.1f second_peak_mib=%.1f", closed, second);
+            }
+            std::printf("\n");
         } else {
             rows = PlainFetch(*connection.Handle());
             const double wall =

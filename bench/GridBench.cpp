@@ -59,11 +59,14 @@ int Fetch() {
     QElapsedTimer t;
     t.start();
     connection.Open();
+    // The driver's libraries and the connection, resident before any row.
+    const double connected = RssMiB();
     query.Open();
     const double open = Ms(t);
     std::printf(
-        "fetch   rows %d  open %.0f ms  rss %.0f MiB (+%.0f)  peak %.0f MiB  snapshot %.0f MiB\n",
-        query.RecordCount(), open, RssMiB(), RssMiB() - before, PeakMiB(),
+        "fetch   rows %d  open %.0f ms  rss %.0f MiB (+%.0f, of which %.0f connected)  peak %.0f "
+        "MiB  snapshot %.0f MiB\n",
+        query.RecordCount(), open, RssMiB(), RssMiB() - before, connected - before, PeakMiB(),
         static_cast<double>(query.Result()->MemoryUsage()) / (1024.0 * 1024.0));
     return 0;
 }
