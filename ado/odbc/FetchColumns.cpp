@@ -137,6 +137,10 @@ ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, boo
 
 BoundCells::BoundCells(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
     : ctype_(plan.ctype),
+      variable_(IsVariableWidth(plan.ctype)),
+      terminator_(plan.ctype == SQL_C_BINARY  ? 0
+                  : plan.ctype == SQL_C_WCHAR ? 2
+                                              : 1),
       width_(plan.width),
       data_((plan.width * rowset + 7) / 8, 0),
       ind_(rowset, 0) {
@@ -145,17 +149,11 @@ BoundCells::BoundCells(const OdbcStatement& stmt, const ColumnPlan& plan, size_t
                "SQLBindCol");
 }
 
-bool BoundCells::Truncated(size_t row, const DriverTraits& traits) const {
-    const SQLLEN ind = ind_[row];
-    if (!IsVariableWidth(ctype_) || ind == SQL_NULL_DATA) return false;
-    if (ind == SQL_NO_TOTAL) return true;
-    const size_t terminator = ctype_ == SQL_C_BINARY ? 0 : ctype_ == SQL_C_WCHAR ? 2 : 1;
-    if (static_cast<size_t>(ind) + terminator > width_) return true;
-    if (traits.exactLengths || ctype_ == SQL_C_BINARY) return false;
+bool BoundCells::FillsCell(size_t row) const {
     // Where the lengths of cut text cannot be trusted, a text that fills its cell, or all but
     // the half of a surrogate pair, may go on.
     const size_t unit = ctype_ == SQL_C_WCHAR ? 2 : 1;
-    return TerminatedLength(Cell(row), width_, ctype_) + terminator + unit >= width_;
+    return TerminatedLength(Cell(row), width_, ctype_) + terminator_ + unit >= width_;
 }
 
 void NativeColumn::Append(const FetchedRows& rows) const {

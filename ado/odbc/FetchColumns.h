@@ -71,11 +71,22 @@ class BoundCells {
         return reinterpret_cast<const char*>(data_.data()) + row * width_;
     }
     SQLLEN Indicator(size_t row) const { return ind_[row]; }
-    // Whether the cell of row holds less than the whole value.
-    bool Truncated(size_t row, const DriverTraits& traits) const;
+    // Whether the cell of row holds less than the whole value. Asked of every cell: the common
+    // answers inline.
+    bool Truncated(size_t row, const DriverTraits& traits) const {
+        const SQLLEN ind = ind_[row];
+        if (!variable_ || ind == SQL_NULL_DATA) return false;
+        if (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) + terminator_ > width_) return true;
+        return !traits.exactLengths && ctype_ != SQL_C_BINARY && FillsCell(row);
+    }
 
   private:
+    // Whether the text in the cell of row fills it, or all but the half of a surrogate pair.
+    bool FillsCell(size_t row) const;
+
     SQLSMALLINT ctype_;
+    bool variable_;
+    size_t terminator_;  // bytes of the terminator the driver writes after a cell's text
     size_t width_;
     std::vector<uint64_t> data_;
     std::vector<SQLLEN> ind_;
