@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the grid over a table of $ROWS rows (default 1,000,000) on a throwaway PostgreSQL
 # server: the plain fetch, then the window; with psqlODBC's defaults, then with
-# UseDeclareFetch=1;Fetch=10000. Usage: bench/grid-bench.sh [BUILD_DIR]
+# UseDeclareFetch=1;Fetch=10000; GRID_RUNS ("1 2 3") names the runs of each.
+# Usage: bench/grid-bench.sh [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
@@ -29,7 +30,7 @@ export AS400_BENCH_PASSWORD=$AS400_TEST_PG_PASSWORD AS400_BENCH_TABLE=bench_rows
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for dsn in BENCH_DEFAULT BENCH_DECLARE_FETCH; do
     export AS400_BENCH_DSN=$dsn
-    for run in 1 2 3; do
+    for run in ${GRID_RUNS:-1 2 3}; do
         echo "-- $dsn, run $run"
         "$build/bench/GridBench" fetch
         "$build/bench/GridBench" window
