@@ -16,25 +16,6 @@ void Snapshot::Reserve(int rows) {
     for (auto& c : columns_) c.Reserve(static_cast<size_t>(rows));
 }
 
-void Snapshot::AppendNull(int col) { columns_[col].AppendNull(); }
-void Snapshot::AppendInt(int col, int64_t v) { columns_[col].AppendInt(v); }
-void Snapshot::AppendBool(int col, bool v) { columns_[col].AppendInt(v ? 1 : 0); }
-void Snapshot::AppendFloat(int col, double v) { columns_[col].AppendFixed(v); }
-void Snapshot::AppendBcd(int col, TBcd v) { columns_[col].AppendBcd(v); }
-void Snapshot::AppendDate(int col, TDate v) { columns_[col].AppendFixed(v); }
-void Snapshot::AppendTime(int col, TTime v) { columns_[col].AppendFixed(v); }
-void Snapshot::AppendTimeStamp(int col, TTimeStamp v) { columns_[col].AppendFixed(v); }
-
-void Snapshot::AppendText(int col, const char16_t* text, size_t length) {
-    columns_[col].AppendText(text, length);
-}
-
-void Snapshot::AppendBytes(int col, const char* data, size_t length) {
-    columns_[col].AppendBytes(data, length);
-}
-
-void Snapshot::AppendValue(int col, const TValue& v) { columns_[col].AppendValue(v); }
-
 TValue Snapshot::Value(int col, int row) const {
     return columns_[col].Value(static_cast<size_t>(row));
 }

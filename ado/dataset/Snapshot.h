@@ -23,19 +23,23 @@ class Snapshot {
 
     // Filling: each column takes its values in row order, on its own, so a fetch may fill a
     // column for a whole block of rows before the next; EndRow() then counts each row that every
-    // column holds.
+    // column holds. Called for every cell of a fetch: inline.
     void Reserve(int rows);
-    void AppendNull(int col);
-    void AppendInt(int col, int64_t v);
-    void AppendBool(int col, bool v);
-    void AppendFloat(int col, double v);
-    void AppendBcd(int col, TBcd v);
-    void AppendDate(int col, TDate v);
-    void AppendTime(int col, TTime v);
-    void AppendTimeStamp(int col, TTimeStamp v);
-    void AppendText(int col, const char16_t* text, size_t length);
-    void AppendBytes(int col, const char* data, size_t length);
-    void AppendValue(int col, const TValue& v);
+    void AppendNull(int col) { columns_[col].AppendNull(); }
+    void AppendInt(int col, int64_t v) { columns_[col].AppendInt(v); }
+    void AppendBool(int col, bool v) { columns_[col].AppendInt(v ? 1 : 0); }
+    void AppendFloat(int col, double v) { columns_[col].AppendFixed(v); }
+    void AppendBcd(int col, const TBcd& v) { columns_[col].AppendBcd(v); }
+    void AppendDate(int col, TDate v) { columns_[col].AppendFixed(v); }
+    void AppendTime(int col, TTime v) { columns_[col].AppendFixed(v); }
+    void AppendTimeStamp(int col, TTimeStamp v) { columns_[col].AppendFixed(v); }
+    void AppendText(int col, const char16_t* text, size_t length) {
+        columns_[col].AppendText(text, length);
+    }
+    void AppendBytes(int col, const char* data, size_t length) {
+        columns_[col].AppendBytes(data, length);
+    }
+    void AppendValue(int col, const TValue& v) { columns_[col].AppendValue(v); }
     void EndRow() { ++rows_; }
 
     // Reading, 0-based row.

@@ -68,9 +68,9 @@ class IntArray {
     int64_t Get(size_t i) const { return Read(raw_.data() + i * width_, width_); }
     void Append(int64_t v) {
         Widen(WidthFor(v));
-        const size_t at = raw_.size();
-        raw_.resize(at + width_);
-        Write(raw_.data() + at, width_, v);
+        uint8_t bytes[8];
+        Write(bytes, width_, v);
+        for (uint8_t i = 0; i < width_; ++i) raw_.push_back(bytes[i]);
     }
     void Put(size_t i, int64_t v, Slot slot);
     void Erase(size_t i);

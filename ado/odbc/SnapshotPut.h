@@ -3,7 +3,6 @@
 // A decoded value appended to a snapshot column by the append of its kind: no TValue per cell.
 
 #include <string_view>
-#include <utility>
 
 #include "ado/dataset/Snapshot.h"
 
@@ -18,7 +17,7 @@ struct SnapshotPut {
     void operator()(const TDate& v) const { snap.AppendDate(col, v); }
     void operator()(const TTime& v) const { snap.AppendTime(col, v); }
     void operator()(const TTimeStamp& v) const { snap.AppendTimeStamp(col, v); }
-    void operator()(TBcd v) const { snap.AppendBcd(col, std::move(v)); }
+    void operator()(const TBcd& v) const { snap.AppendBcd(col, v); }
     void operator()(std::string_view v) const { snap.AppendBytes(col, v.data(), v.size()); }
     void operator()(std::u16string_view v) const { snap.AppendText(col, v.data(), v.size()); }
 };
