@@ -204,10 +204,9 @@ TValue ParseDriverText(TFieldType kind, std::string_view utf8) {
 }
 
 void AppendDriverText(dataset::Snapshot& snap, int col, TFieldType kind, std::string_view utf8) {
-    if (!ReadDriverText(kind, utf8, SnapshotPut{snap, col})) {
-        const std::u16string text = text::Utf8ToUtf16(std::string(utf8));
-        snap.AppendValue(col, TValue(text));
-    }
+    // Text that is no value of the kind (rare) is kept as ParseDriverText keeps it.
+    if (!ReadDriverText(kind, utf8, SnapshotPut{snap, col}))
+        snap.AppendValue(col, ParseDriverText(kind, utf8));
 }
 
 }  // namespace ado::odbc
