@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace base {
 
 // Large blocks (a snapshot's columns, a driver's result arrays) are mapped from the system and
@@ -11,5 +13,12 @@ void FixLargeBlockThreshold();
 // frees it in many small blocks between the snapshot's; without this the process keeps them
 // resident after every open.
 void ReleaseFreedHeap();
+
+// Runs work to its end on a thread of its own and rethrows what it threw. The C library gives
+// that thread a heap apart and empties its cache of freed blocks when it ends: a driver's copy
+// of a whole result, made and freed within work, then leaves nothing of the caller's among its
+// pages, and the next open lays its result out as the first did instead of into the gaps of the
+// last. Runs work on the calling thread, with a warning, where no thread can be started.
+void RunInHeapApart(const std::function<void()>& work);
 
 }  // namespace base

@@ -56,9 +56,11 @@ void TADOQuery::InternalOpen() {
             "07002");
     base::FixLargeBlockThreshold();
     const std::u16string command = AnsiToWide(text);
-    ado::odbc::FetchedResult result =
-        ado::odbc::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
-    // The statement is freed, and with it the driver's copy of the result.
+    ado::odbc::FetchedResult result;
+    // The statement's whole life, the driver's copy of the result with it, in a heap apart.
+    base::RunInHeapApart([&] {
+        result = ado::odbc::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
+    });
     base::ReleaseFreedHeap();
     writer_.reset();
     if (lockType_ != ltReadOnly) {

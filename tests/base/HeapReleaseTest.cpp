@@ -1,0 +1,44 @@
+#include "base/HeapRelease.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Refused : std::runtime_error {
+    explicit Refused(std::string sqlState)
+        : std::runtime_error("refused"), state(std::move(sqlState)) {}
+    std::string state;
+};
+
+TEST(RunInHeapApart, RunsTheWorkOnceOnAThreadOfItsOwnAndWaitsForIt) {
+    int runs = 0;
+    std::thread::id ranOn;
+    std::string made;
+    base::RunInHeapApart([&] {
+        ++runs;
+        ranOn = std::this_thread::get_id();
+        made.assign(1 << 20, 'x');
+    });
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(made.size(), size_t{1} << 20);
+}
+
+TEST(RunInHeapApart, RethrowsWhatTheWorkThrewAsItWas) {
+    try {
+        base::RunInHeapApart([] { throw Refused("HYT00"); });
+        FAIL() << "nothing thrown";
+    } catch (const Refused& e) {
+        EXPECT_EQ(e.state, "HYT00");
+    }
+    EXPECT_THROW(base::RunInHeapApart([] { throw 7; }), int);
+    int after = 0;
+    base::RunInHeapApart([&] { after = 1; });
+    EXPECT_EQ(after, 1);
+}
+
+}  // namespace
