@@ -3,7 +3,7 @@
 //
 //   GridBench fetch   - TADOQuery alone: open (bulk fetch into the snapshot), peak memory
 //   GridBench window  - Form1: Button1 click to the first painted rows (twice, with the memory
-//                       after each), Ctrl+End, paging
+//                       after each and each click's own peak), Ctrl+End, paging
 //
 // Settings from the environment: AS400_BENCH_DSN, AS400_BENCH_USER, AS400_BENCH_PASSWORD,
 // AS400_BENCH_TABLE; AS400_BENCH_PAGES (default 20000) page moves are timed.
@@ -44,6 +44,14 @@ double StatusMiB(const char* key) {
 }
 double RssMiB() { return StatusMiB("VmRSS:"); }
 double PeakMiB() { return StatusMiB("VmHWM:"); }
+
+// Starts a new peak (VmHWM) from the current resident size; false where the kernel refuses.
+bool ResetPeak() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.flush();
+    return static_cast<bool>(refs);
+}
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 
@@ -90,10 +98,12 @@ int Window(int argc, char** argv) {
     const double before = RssMiB();
 
     // The test twice, as an operator repeats it: the second must take no more memory than the
-    // first (the peak is the process's, VmHWM, so far).
+    // first. Each click's peak is its own where the kernel can start a new one (else the
+    // process's so far).
     QElapsedTimer t;
     int rows = 0;
     for (int click = 1; click <= 2; ++click) {
+        const bool ownPeak = ResetPeak();
         t.start();
         Form1->Button1->click();
         const double handler = Ms(t);
@@ -108,10 +118,11 @@ int Window(int argc, char** argv) {
             static_cast<double>(Form1->ADOQuery1->Result()->MemoryUsage()) / (1024.0 * 1024.0);
         std::printf(
             "window  click %d: rows %d  click to painted rows %.0f ms (handler %.0f ms)  rss %.0f "
-            "MiB (+%.0f)  peak %.0f MiB  snapshot %.0f MiB\n",
-            click, rows, painted, handler, RssMiB(), RssMiB() - before, PeakMiB(), live);
+            "MiB (+%.0f)  %s %.1f MiB  snapshot %.0f MiB\n",
+            click, rows, painted, handler, RssMiB(), RssMiB() - before,
+            ownPeak ? "click's peak" : "peak", PeakMiB(), live);
         QTest::qWait(3000);
-        std::printf("window  click %d: 3 s later rss %.0f MiB (+%.0f)  peak %.0f MiB\n", click,
+        std::printf("window  click %d: 3 s later rss %.0f MiB (+%.0f)  peak %.1f MiB\n", click,
                     RssMiB(), RssMiB() - before, PeakMiB());
     }
 
@@ -157,7 +168,8 @@ int Window(int argc, char** argv) {
     grid->viewport()->repaint();
     std::printf("window  scroll bar to the end %.2f ms (record %d)\n", Ms(t),
                 Form1->ADOQuery1->RecNo());
-    std::printf("window  peak %.0f MiB, rss %.0f MiB\n", PeakMiB(), RssMiB());
+    std::printf("window  peak since the second click %.1f MiB, rss %.0f MiB\n", PeakMiB(),
+                RssMiB());
     return 0;
 }
 

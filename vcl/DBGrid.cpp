@@ -19,6 +19,11 @@
 #include "vcl/DBGridParts.h"
 #include "vcl/ModalFocus.h"
 
+namespace {
+// Past this many rows a closed result's indicator is made anew.
+constexpr int kIndicatorRowsKept = 4096;
+}  // namespace
+
 class TDBGrid::Link : public TDataLink {
   public:
     explicit Link(TDBGrid* grid) : grid_(grid) {}
@@ -42,7 +47,7 @@ TDBGrid::TDBGrid(QWidget* parent)
       recordBar_(new RecordBar(this)),
       editor_(new InplaceEdit(this)) {
     setHorizontalHeader(new vcl::GridHeader(Qt::Horizontal, this));
-    setVerticalHeader(new vcl::GridHeader(Qt::Vertical, this));
+    NewIndicator();
     setModel(model_);
     setItemDelegate(new vcl::GridDelegate(this));
     setSelectionMode(NoSelection);
@@ -68,13 +73,6 @@ TDBGrid::TDBGrid(QWidget* parent)
     titles->setDefaultSectionSize(ClosedColumnWidth);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(false);
-
-    // Every row the same fixed height: the header never measures a row.
-    QHeaderView* indicator = verticalHeader();
-    indicator->setSectionsClickable(false);
-    indicator->setHighlightSections(false);
-    indicator->setMinimumSectionSize(1);
-    indicator->setSectionResizeMode(QHeaderView::Fixed);
 
     connect(titles, &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
     connect(titles, &QHeaderView::sectionMoved, this, [this] { PlaceEditor(); });
@@ -116,6 +114,19 @@ int TDBGrid::VisibleRowCount() const {
     return std::max(1, viewport()->height() / DefaultRowHeight());
 }
 
+void TDBGrid::NewIndicator() {
+    auto* indicator = new vcl::GridHeader(Qt::Vertical, this);
+    // Every row the same fixed height: the header never measures a row.
+    indicator->setSectionsClickable(false);
+    indicator->setHighlightSections(false);
+    indicator->setMinimumSectionSize(1);
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(DefaultRowHeight());
+    const bool shown = verticalHeader() == nullptr || !verticalHeader()->isHidden();
+    setVerticalHeader(indicator);
+    indicator->setVisible(shown);
+}
+
 void TDBGrid::ApplyRowHeights() {
     verticalHeader()->setDefaultSectionSize(DefaultRowHeight());
     updateGeometries();
@@ -142,7 +153,11 @@ void TDBGrid::BuildColumns() {
 
 void TDBGrid::LinkActiveChanged() {
     HideEditor();
+    const int shownRows = verticalHeader()->count();
     model_->Reset();
+    // A header keeps its room for the most rows it has had, 8 bytes a row; a closed result's
+    // rows give it back before the next result's fetch.
+    if (OpenDataSet() == nullptr && shownRows > kIndicatorRowsKept) NewIndicator();
     BuildColumns();
     const std::vector<int> order = ColumnOrder(Columns::All);
     currentColumn_ = order.empty() ? 0 : order.front();

@@ -106,6 +106,7 @@ class TDBGrid : public QTableView, public vcl::ExitControl {
     void LinkRecordChanged();
 
     void BuildColumns();
+    void NewIndicator();
     void ApplyRowHeights();
     void UpdateScrollBarPolicy();
     void AlignToWholeSections();

@@ -13,6 +13,8 @@ void VerifyClosed(const Fixture& f) {
     QCOMPARE(f.Title(0), QString());
     QCOMPARE(f.Cell(0, 0), QString());
     QCOMPARE(f.Width(0), 64);
+    QVERIFY(f.grid->verticalHeader()->isVisible());
+    QCOMPARE(f.grid->verticalHeader()->count(), 1);
     QCOMPARE(f.grid->verticalHeader()->width(), 11);
     QCOMPARE(f.grid->verticalHeader()->sectionSize(0), 17);
     QCOMPARE(f.grid->horizontalHeader()->height(), 17);
@@ -31,6 +33,33 @@ void DBGridTest::closedLayoutAtStartAndAfterClose() {
     f.ds.failOpen = true;
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.ds.Open());
     VerifyClosed(f);
+}
+
+// Closing a result of many rows makes the indicator anew: the same indicator after it.
+void DBGridTest::closedLayoutAfterALargeResult() {
+    Fixture f;
+    QHeaderView* indicator = f.grid->verticalHeader();
+    auto cell = [&](int row) {
+        QHeaderView* h = f.grid->verticalHeader();
+        const int y = h->sectionViewportPosition(row);
+        return h->viewport()->grab(QRect(0, y, 11, h->sectionSize(row))).toImage();
+    };
+    const QImage closed = cell(0);
+    f.Open({Def(u"A", ftInteger)}, IntRows(3, 1));
+    const QImage browse = cell(0);
+    f.Open({Def(u"A", ftInteger)}, IntRows(20000, 1));
+    QCOMPARE(indicator->count(), 20000);
+    f.ds.Close();
+    QVERIFY(f.grid->verticalHeader() != indicator);
+    VerifyClosed(f);
+    QCOMPARE(cell(0), closed);
+    f.Open({Def(u"A", ftInteger)}, IntRows(3, 1));
+    QCOMPARE(f.grid->verticalHeader()->count(), 3);
+    QCOMPARE(cell(0), browse);
+    QCOMPARE(cell(1), closed);
+    f.Key(Qt::Key_Down);
+    QCOMPARE(cell(1), browse);
+    QCOMPARE(f.grid->verticalHeader()->sectionViewportPosition(1), 17);
 }
 
 void DBGridTest::closedGridKeepsKeysAndFocus() {

@@ -77,6 +77,7 @@ class DBGridTest : public QObject {
     }
 
     void closedLayoutAtStartAndAfterClose();
+    void closedLayoutAfterALargeResult();
     void closedGridKeepsKeysAndFocus();
     void emptyResultShowsTitlesAndOneBlankRow();
     void verticalScrollBarFromTwoRows_data();
