@@ -1,10 +1,10 @@
-#include "base/HeapRelease.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include "base/HeapRelease.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct Refused : std::runtime_error {
     std::string state;
 };
 
-TEST(RunInHeapApart, RunsTheWorkOnceOnAThreadOfItsOwnAndWaitsForIt) {
+TEST(RunInHeapApart, RunsTheWorkOnceOnAnotherThreadAndWaitsForIt) {
     int runs = 0;
     std::thread::id ranOn;
     std::string made;
@@ -26,6 +26,23 @@ TEST(RunInHeapApart, RunsTheWorkOnceOnAThreadOfItsOwnAndWaitsForIt) {
     EXPECT_EQ(runs, 1);
     EXPECT_NE(ranOn, std::this_thread::get_id());
     EXPECT_EQ(made.size(), size_t{1} << 20);
+}
+
+// One heap for every open: the same thread each time, and work within work at once.
+TEST(RunInHeapApart, RunsEveryWorkOnTheOneThreadAndNestedWorkAtOnce) {
+    std::thread::id first, second, nested;
+    base::RunInHeapApart([&] { first = std::this_thread::get_id(); });
+    base::RunInHeapApart([&] {
+        second = std::this_thread::get_id();
+        base::RunInHeapApart([&] { nested = std::this_thread::get_id(); });
+    });
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(nested, first);
+    std::thread::id fromOther;
+    std::thread([&] {
+        base::RunInHeapApart([&] { fromOther = std::this_thread::get_id(); });
+    }).join();
+    EXPECT_EQ(fromOther, first);
 }
 
 TEST(RunInHeapApart, RethrowsWhatTheWorkThrewAsItWas) {
