@@ -14,7 +14,8 @@
 // before the open (base_rss_mib: the libraries) and after it (rss_mib), the bytes that hold the
 // snapshot's cells (snapshot_mib) and that its arrays reserve (reserved_mib, of which only what
 // was written is resident), the resident size once it is closed (closed_rss_mib: where the second
-// open starts) and the peak of the second open alone.
+// open starts), the peak of the second open alone and its time (second_wall: the heap that the
+// first open grew is there already).
 
 #include <sys/resource.h>
 
@@ -247,9 +248,14 @@ int main(int argc, char** argv) {
                 query.Close();
                 const double closed = StatusMiB("VmRSS");
                 const bool reset = ResetPeak();
+                const auto secondStart = std::chrono::steady_clock::now();
                 query.Open();
+                const double secondWall =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - secondStart)
+                        .count();
                 const double second = reset ? StatusMiB("VmHWM") : -1;
-                std::printf(" closed_rss_mib=%.1f second_peak_mib=%.1f", closed, second);
+                std::printf(" closed_rss_mib=%.1f second_peak_mib=%.1f second_wall=%.3f", closed,
+                            second, secondWall);
             }
             std::printf("\n");
         } else {

@@ -5,7 +5,8 @@
 # driver; stops them. BENCH_DSNS="BENCH_DEFAULT BENCH_IBMI" compares psqlODBC with the test
 # driver that imitates IBM i Access ODBC in front of it. The two take turns, run after run;
 # medians with their ranges. The ado lines also give the resident size before and after the open,
-# the bytes that hold the snapshot's cells and the peak of a second open of the same query.
+# the bytes that hold the snapshot's cells and the peak and time of a second open of the same
+# query.
 # BENCH_AGAINST=OTHER_BUILD_DIR measures that build too, in the same turns (the order of the two
 # builds swapped every run), for a change's before and after.
 # Usage: bench-ado.sh [BUILD_DIR] [ROWS] [RUNS]
@@ -88,7 +89,7 @@ summary() {
         line="$line $key=$v ($r)"
     done
     if [ "$mode" = ado ]; then
-        for key in base_rss_mib rss_mib snapshot_mib closed_rss_mib second_peak_mib; do
+        for key in base_rss_mib rss_mib snapshot_mib closed_rss_mib second_peak_mib second_wall; do
             v=$(printf '%s\n' "$@" | field "$key" | median)
             line="$line $key=${v:-?}"
         done
