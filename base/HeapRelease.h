@@ -14,12 +14,11 @@ void FixLargeBlockThreshold();
 // resident after every open.
 void ReleaseFreedHeap();
 
-// Runs work to its end on a thread of its own and rethrows what it threw; work that runs on that
-// thread already runs at once. The C library gives that thread a heap apart, and a driver's copy
-// of a whole result, made and freed within work, then never has the caller's blocks among its
-// pages: the next open lays its result out as the first did instead of into the gaps of the
-// last. Each such thread takes over the heap of the one before. Runs work on the calling
-// thread, with a warning, where no thread can be started.
+// Runs work to its end on a thread kept for such work and rethrows what it threw; work that
+// runs on it already runs at once. The C library gives that thread a heap apart, and a driver's
+// copy of a whole result, made and freed within work, then never has the caller's blocks among
+// its pages: the next open lays its result out as the first did instead of into the gaps of the
+// last. Runs work on the calling thread, with a warning, where no thread can be started.
 void RunInHeapApart(const std::function<void()>& work);
 
 }  // namespace base

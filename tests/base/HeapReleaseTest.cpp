@@ -28,20 +28,21 @@ TEST(RunInHeapApart, RunsTheWorkOnceOnAnotherThreadAndWaitsForIt) {
     EXPECT_EQ(made.size(), size_t{1} << 20);
 }
 
-// Work within work runs at once; callers on other threads take their turn.
-TEST(RunInHeapApart, RunsNestedWorkAtOnceAndServesEveryCaller) {
-    std::thread::id outer, nested;
+// One heap for every open: the same thread each time, and work within work at once.
+TEST(RunInHeapApart, RunsEveryWorkOnTheOneThreadAndNestedWorkAtOnce) {
+    std::thread::id first, second, nested;
+    base::RunInHeapApart([&] { first = std::this_thread::get_id(); });
     base::RunInHeapApart([&] {
-        outer = std::this_thread::get_id();
+        second = std::this_thread::get_id();
         base::RunInHeapApart([&] { nested = std::this_thread::get_id(); });
     });
-    EXPECT_EQ(nested, outer);
-    int served = 0;
-    std::thread a([&] { base::RunInHeapApart([&] { ++served; }); });
-    std::thread b([&] { base::RunInHeapApart([&] { ++served; }); });
-    a.join();
-    b.join();
-    EXPECT_EQ(served, 2);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(nested, first);
+    std::thread::id fromOther;
+    std::thread([&] {
+        base::RunInHeapApart([&] { fromOther = std::this_thread::get_id(); });
+    }).join();
+    EXPECT_EQ(fromOther, first);
 }
 
 TEST(RunInHeapApart, RethrowsWhatTheWorkThrewAsItWas) {
