@@ -29,6 +29,7 @@
 #include "ado/components/ADOQuery.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
+#include "bench/ProcessMemory.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
 
@@ -58,30 +59,6 @@ double CpuSeconds() {
         return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
     };
     return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-// A line "Key:   N kB" of /proc/self/status, in MiB; -1 when absent.
-double StatusMiB(const char* key) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (f == nullptr) return -1;
-    char line[256];
-    double mib = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, key, n) == 0 && line[n] == ':') {
-            mib = std::atof(line + n + 1) / 1024.0;
-            break;
-        }
-    std::fclose(f);
-    return mib;
-}
-
-// Starts a new peak (VmHWM) from the current resident size; false where the kernel refuses.
-bool ResetPeak() {
-    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-    if (f == nullptr) return false;
-    const bool ok = std::fputs("5", f) >= 0;
-    return std::fclose(f) == 0 && ok;
 }
 
 void Exec(const ado::odbc::OdbcConnection& c, const std::string& sql) {

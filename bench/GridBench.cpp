@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ado/components/ADOQuery.h"
+#include "bench/ProcessMemory.h"
 #include "profiles/ConnectionProfiles.h"
 #include "ui/Unit1.h"
 #include "vcl/DBGridModel.h"
@@ -34,24 +34,8 @@ std::string Env(const char* name, const char* fallback = "") {
 }
 
 // Resident and peak resident memory of this process, in MiB.
-double StatusMiB(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atof(line.c_str() + std::string(key).size()) / 1024;
-    return 0;
-}
-double RssMiB() { return StatusMiB("VmRSS:"); }
-double PeakMiB() { return StatusMiB("VmHWM:"); }
-
-// Starts a new peak (VmHWM) from the current resident size; false where the kernel refuses.
-bool ResetPeak() {
-    std::ofstream refs("/proc/self/clear_refs");
-    refs << "5";
-    refs.flush();
-    return static_cast<bool>(refs);
-}
+double RssMiB() { return StatusMiB("VmRSS"); }
+double PeakMiB() { return StatusMiB("VmHWM"); }
 
 double Ms(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) / 1e6; }
 

@@ -122,7 +122,7 @@ void TDBGrid::NewIndicator() {
     indicator->setMinimumSectionSize(1);
     indicator->setSectionResizeMode(QHeaderView::Fixed);
     indicator->setDefaultSectionSize(DefaultRowHeight());
-    const bool shown = verticalHeader() == nullptr || !verticalHeader()->isHidden();
+    const bool shown = !verticalHeader()->isHidden();
     setVerticalHeader(indicator);
     indicator->setVisible(shown);
 }
