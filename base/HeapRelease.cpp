@@ -28,6 +28,11 @@ void FixLargeBlockThreshold() {
 
 void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
+    // One at a time: the thread kept for opens may be giving the heap back when a close does. The
+    // first call also sets up the C library's heap where another allocator stands in for it (a
+    // sanitizer's), which two threads at once would do both.
+    static std::mutex one;
+    std::lock_guard lock(one);
     malloc_trim(0);
 #endif
 }
@@ -53,7 +58,7 @@ class HeapApartThread {
 
     bool IsThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-    void Run(const std::function<void()>& work) {
+    void Run(const std::function<void()>& work, const std::function<void()>& adopt) {
         std::lock_guard one(caller_);
         std::exception_ptr failure;
         std::unique_lock lock(mutex_);
@@ -62,24 +67,49 @@ class HeapApartThread {
         wake_.notify_all();
         done_.wait(lock, [this] { return job_ == nullptr; });
         lock.unlock();
+        if (!failure && adopt) {
+            try {
+                adopt();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        release_ = true;
+        wake_.notify_all();
+        lock.unlock();
         if (failure) std::rethrow_exception(failure);
+    }
+
+    void AwaitRelease() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return job_ == nullptr && !release_; });
     }
 
   private:
     void Serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || job_ != nullptr; });
-            if (job_ == nullptr) return;
-            const std::function<void()>* work = job_;
-            lock.unlock();
-            try {
-                (*work)();
-            } catch (...) {
-                *failure_ = std::current_exception();
+            wake_.wait(lock, [this] { return stopping_ || release_ || job_ != nullptr; });
+            if (release_) {
+                // The caller goes on meanwhile; the next work starts after it.
+                lock.unlock();
+                ReleaseFreedHeap();
+                lock.lock();
+                release_ = false;
+            } else if (job_ != nullptr) {
+                const std::function<void()>* work = job_;
+                lock.unlock();
+                try {
+                    (*work)();
+                } catch (...) {
+                    *failure_ = std::current_exception();
+                }
+                lock.lock();
+                job_ = nullptr;
+            } else {
+                return;
             }
-            lock.lock();
-            job_ = nullptr;
             done_.notify_all();
         }
     }
@@ -89,25 +119,37 @@ class HeapApartThread {
     std::condition_variable wake_, done_;
     const std::function<void()>* job_ = nullptr;
     std::exception_ptr* failure_ = nullptr;
+    bool release_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };
 
-}  // namespace
-
-void RunInHeapApart(const std::function<void()>& work) {
-    HeapApartThread* apart = nullptr;
+HeapApartThread* TheHeapApartThread() {
     try {
         static HeapApartThread thread;
-        apart = &thread;
+        return &thread;
     } catch (const std::system_error&) {
         Warning("no thread for a heap apart, running on this one", std::current_exception());
+        return nullptr;
     }
-    if (apart == nullptr || apart->IsThisThread()) {
-        work();
+}
+
+}  // namespace
+
+void RunInHeapApart(const std::function<void()>& work, const std::function<void()>& adopt) {
+    HeapApartThread* apart = TheHeapApartThread();
+    if (apart != nullptr && !apart->IsThisThread()) {
+        apart->Run(work, adopt);
         return;
     }
-    apart->Run(work);
+    work();
+    if (adopt) adopt();
+    if (apart == nullptr) ReleaseFreedHeap();
+}
+
+void AwaitHeapRelease() {
+    if (HeapApartThread* apart = TheHeapApartThread(); apart != nullptr && !apart->IsThisThread())
+        apart->AwaitRelease();
 }
 
 }  // namespace base

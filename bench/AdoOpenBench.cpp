@@ -10,12 +10,14 @@
 // User and password come from AS400_BENCH_USER / AS400_BENCH_PASSWORD. The table is made with
 // PostgreSQL's or MariaDB's SQL, as the data source's database is. Prints one line:
 // "<mode> rows=<n> wall=<seconds> cpu=<seconds> peak_rss_mib=<MiB>" (cpu: the process's own
-// processor time, which a loaded machine disturbs less); the ado mode adds the resident size
-// before the open (base_rss_mib: the libraries) and after it (rss_mib), the bytes that hold the
-// snapshot's cells (snapshot_mib) and that its arrays reserve (reserved_mib, of which only what
-// was written is resident), the resident size once it is closed (closed_rss_mib: where the second
-// open starts), the peak of the second open alone and its time (second_wall: the heap that the
-// first open grew is there already).
+// processor time, which a loaded machine disturbs less); the ado mode adds how long the giving
+// back of the driver's freed heap went on after the open returned (release_wait) and the
+// processor time with it (released_cpu), the resident size before the open (base_rss_mib: the
+// libraries) and once that heap is given back (rss_mib), the bytes that hold the snapshot's cells
+// (snapshot_mib) and that its arrays reserve (reserved_mib, of which only what was written is
+// resident), the resident size once it is closed (closed_rss_mib: where the second open starts),
+// the peak of the second open alone and its time (second_wall: the heap that the first open grew
+// is there already).
 
 #include <sys/resource.h>
 
@@ -29,6 +31,7 @@
 #include "ado/components/ADOQuery.h"
 #include "ado/odbc/Odbc.h"
 #include "ado/odbc/OdbcFetch.h"
+#include "base/HeapRelease.h"
 #include "bench/ProcessMemory.h"
 #include "profiles/ConnectionProfiles.h"
 #include "text/Cp950.h"
@@ -213,13 +216,21 @@ int main(int argc, char** argv) {
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double cpu = CpuSeconds() - cpuStart;
+            // The heap's give-back goes on after the open; resident is read once it has ended.
+            const auto releaseStart = std::chrono::steady_clock::now();
+            base::AwaitHeapRelease();
+            const double releaseWait =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - releaseStart)
+                    .count();
+            const double releasedCpu = CpuSeconds() - cpuStart;
             const double peak = PeakRssMiB();
             const double resident = StatusMiB("VmRSS");
             std::printf(
-                "ado rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.1f base_rss_mib=%.1f rss_mib=%.1f "
-                "snapshot_mib=%.1f reserved_mib=%.1f",
-                rows, wall, cpu, peak, before, resident, static_cast<double>(held) / 1048576.0,
-                static_cast<double>(reserved) / 1048576.0);
+                "ado rows=%zu wall=%.3f cpu=%.3f release_wait=%.3f released_cpu=%.3f "
+                "peak_rss_mib=%.1f base_rss_mib=%.1f rss_mib=%.1f snapshot_mib=%.1f "
+                "reserved_mib=%.1f",
+                rows, wall, cpu, releaseWait, releasedCpu, peak, before, resident,
+                static_cast<double>(held) / 1048576.0, static_cast<double>(reserved) / 1048576.0);
             if (!once) {
                 // The second open starts from what the first left behind.
                 query.Close();
@@ -230,6 +241,7 @@ int main(int argc, char** argv) {
                 const double secondWall =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - secondStart)
                         .count();
+                base::AwaitHeapRelease();
                 const double second = reset ? StatusMiB("VmHWM") : -1;
                 std::printf(" closed_rss_mib=%.1f second_peak_mib=%.1f second_wall=%.3f", closed,
                             second, secondWall);

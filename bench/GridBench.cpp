@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ado/components/ADOQuery.h"
+#include "base/HeapRelease.h"
 #include "bench/ProcessMemory.h"
 #include "profiles/ConnectionProfiles.h"
 #include "ui/Unit1.h"
@@ -55,6 +56,8 @@ int Fetch() {
     const double connected = RssMiB();
     query.Open();
     const double open = Ms(t);
+    // Resident once the driver's freed heap is given back, which goes on after the open.
+    base::AwaitHeapRelease();
     std::printf(
         "fetch   rows %d  open %.0f ms  rss %.0f MiB (+%.0f, of which %.0f connected)  peak %.0f "
         "MiB  snapshot %.0f MiB\n",

@@ -89,7 +89,8 @@ summary() {
         line="$line $key=$v ($r)"
     done
     if [ "$mode" = ado ]; then
-        for key in base_rss_mib rss_mib snapshot_mib closed_rss_mib second_peak_mib second_wall; do
+        for key in release_wait base_rss_mib rss_mib snapshot_mib closed_rss_mib second_peak_mib \
+            second_wall; do
             v=$(printf '%s\n' "$@" | field "$key" | median)
             line="$line $key=${v:-?}"
         done

@@ -58,18 +58,20 @@ void TADOQuery::InternalOpen() {
     const std::u16string command = AnsiToWide(text);
     ado::odbc::FetchedResult result;
     // The statement's whole life, the driver's copy of the result with it, in a heap apart.
-    base::RunInHeapApart([&] {
-        result = ado::odbc::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
-    });
-    base::ReleaseFreedHeap();
-    writer_.reset();
-    if (lockType_ != ltReadOnly) {
-        auto writer = ado::odbc::OdbcRowWriter::Create(*connection_->Handle(), result.defs,
-                                                       commandTimeout_, command);
-        if (writer && writeTrace_) writer->SetTrace(writeTrace_);
-        writer_ = std::move(writer);
-    }
-    SetResult(std::move(result.defs), std::move(result.snapshot));
+    base::RunInHeapApart(
+        [&] {
+            result = ado::odbc::ExecuteAndFetch(*connection_->Handle(), command, commandTimeout_);
+        },
+        [&] {
+            writer_.reset();
+            if (lockType_ != ltReadOnly) {
+                auto writer = ado::odbc::OdbcRowWriter::Create(*connection_->Handle(), result.defs,
+                                                               commandTimeout_, command);
+                if (writer && writeTrace_) writer->SetTrace(writeTrace_);
+                writer_ = std::move(writer);
+            }
+            SetResult(std::move(result.defs), std::move(result.snapshot));
+        });
 }
 
 void TADOQuery::InternalClose() { writer_.reset(); }

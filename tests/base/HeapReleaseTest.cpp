@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/HeapRelease.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -56,6 +62,55 @@ TEST(RunInHeapApart, RethrowsWhatTheWorkThrewAsItWas) {
     int after = 0;
     base::RunInHeapApart([&] { after = 1; });
     EXPECT_EQ(after, 1);
+}
+
+// The caller takes what the work made before the heap is given back, on its own thread.
+TEST(RunInHeapApart, AdoptsOnTheCallerAfterTheWorkAndRethrowsWhatItThrew) {
+    std::thread::id adoptedOn;
+    bool workDone = false;
+    bool doneWhenAdopted = false;
+    base::RunInHeapApart([&] { workDone = true; },
+                         [&] {
+                             doneWhenAdopted = workDone;
+                             adoptedOn = std::this_thread::get_id();
+                         });
+    EXPECT_TRUE(doneWhenAdopted);
+    EXPECT_EQ(adoptedOn, std::this_thread::get_id());
+
+    bool adopted = false;
+    EXPECT_THROW(base::RunInHeapApart([] { throw Refused("08S01"); }, [&] { adopted = true; }),
+                 Refused);
+    EXPECT_FALSE(adopted) << "nothing to adopt from work that failed";
+    try {
+        base::RunInHeapApart([] {}, [] { throw Refused("42S02"); });
+        FAIL() << "nothing thrown";
+    } catch (const Refused& e) {
+        EXPECT_EQ(e.state, "42S02");
+    }
+
+    std::thread::id worker, nestedAdopt;
+    base::RunInHeapApart([&] {
+        worker = std::this_thread::get_id();
+        base::RunInHeapApart([] {}, [&] { nestedAdopt = std::this_thread::get_id(); });
+    });
+    EXPECT_EQ(nestedAdopt, worker);
+}
+
+// Small blocks freed by the work lie in the C library's lists of freed blocks until the heap is
+// given back, which goes on after the call returns and has ended once AwaitHeapRelease returns.
+TEST(RunInHeapApart, GivesTheFreedHeapBackOnceAwaited) {
+#if defined(__GLIBC__)
+    constexpr size_t kBlocks = 200000;
+    base::RunInHeapApart([] {
+        std::vector<void*> blocks(kBlocks);
+        for (void*& b : blocks) b = std::malloc(48);
+        for (void* b : blocks) std::free(b);
+    });
+    base::AwaitHeapRelease();
+    EXPECT_LT(mallinfo2().fsmblks, size_t{1} << 20);
+#else
+    GTEST_SKIP() << "the C library's heap lists are glibc's";
+#endif
 }
 
 }  // namespace
