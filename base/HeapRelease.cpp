@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/Warning.h"
 
@@ -38,6 +39,21 @@ void ReleaseFreedHeap() {
 }
 
 namespace {
+
+// A thread's heap is grown a page (a system call) at a time the first time it fills, and keeps
+// that growth once trimmed. Growing it in large steps first and trimming it at once leaves it as
+// it was but grown: blocks below the large-block threshold come from the heap, and none is
+// written but its head.
+void GrowHeapAhead() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kStep = 120 << 10;
+    constexpr size_t kSteps = 500;  // below the size of a thread's first heap, 64 MiB
+    std::vector<void*> blocks;
+    blocks.reserve(kSteps);
+    for (size_t i = 0; i < kSteps; ++i) blocks.push_back(std::malloc(kStep));
+    for (void* b : blocks) std::free(b);
+#endif
+}
 
 // The one thread that runs every such work, so that its heap is the same one each time: a new
 // thread may be given a new heap, which the C library grows a page (a system call) at a time the
@@ -88,6 +104,7 @@ class HeapApartThread {
 
   private:
     void Serve() {
+        GrowHeapAhead();
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || release_ || job_ != nullptr; });
