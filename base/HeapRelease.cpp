@@ -17,8 +17,16 @@
 namespace base {
 
 namespace {
+
 constexpr int kLargeBlock = 1 << 20;
-}
+
+// One give-back at a time: the thread kept for opens may be giving the heap back when a close
+// does. The first also sets up the C library's heap where another allocator stands in for it (a
+// sanitizer's), which two threads at once would both do. Constant-initialized, it outlives that
+// thread at exit.
+std::mutex releasing;
+
+}  // namespace
 
 void FixLargeBlockThreshold() {
 #if defined(__GLIBC__)
@@ -29,11 +37,7 @@ void FixLargeBlockThreshold() {
 
 void ReleaseFreedHeap() {
 #if defined(__GLIBC__)
-    // One at a time: the thread kept for opens may be giving the heap back when a close does. The
-    // first call also sets up the C library's heap where another allocator stands in for it (a
-    // sanitizer's), which two threads at once would do both.
-    static std::mutex one;
-    std::lock_guard lock(one);
+    std::lock_guard lock(releasing);
     malloc_trim(0);
 #endif
 }
