@@ -79,14 +79,16 @@ class HeapApartThread {
     bool IsThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
     void Run(const std::function<void()>& work, const std::function<void()>& adopt) {
-        std::lock_guard one(caller_);
         std::exception_ptr failure;
-        std::unique_lock lock(mutex_);
-        job_ = &work;
-        failure_ = &failure;
-        wake_.notify_all();
-        done_.wait(lock, [this] { return job_ == nullptr; });
-        lock.unlock();
+        {
+            std::lock_guard one(caller_);
+            std::unique_lock lock(mutex_);
+            job_ = &work;
+            failure_ = &failure;
+            wake_.notify_all();
+            done_.wait(lock, [this] { return job_ == nullptr; });
+        }
+        // Outside the callers' turn: adopt may run work of its own.
         if (!failure && adopt) {
             try {
                 adopt();
@@ -94,10 +96,11 @@ class HeapApartThread {
                 failure = std::current_exception();
             }
         }
-        lock.lock();
-        release_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            release_ = true;
+        }
         wake_.notify_all();
-        lock.unlock();
         if (failure) std::rethrow_exception(failure);
     }
 

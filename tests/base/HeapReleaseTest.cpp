@@ -88,12 +88,16 @@ TEST(RunInHeapApart, AdoptsOnTheCallerAfterTheWorkAndRethrowsWhatItThrew) {
         EXPECT_EQ(e.state, "42S02");
     }
 
-    std::thread::id worker, nestedAdopt;
+    std::thread::id worker, nestedAdopt, workOfAdopt;
     base::RunInHeapApart([&] {
         worker = std::this_thread::get_id();
         base::RunInHeapApart([] {}, [&] { nestedAdopt = std::this_thread::get_id(); });
     });
     EXPECT_EQ(nestedAdopt, worker);
+    // The caller's adopt may open again.
+    base::RunInHeapApart(
+        [] {}, [&] { base::RunInHeapApart([&] { workOfAdopt = std::this_thread::get_id(); }); });
+    EXPECT_EQ(workOfAdopt, worker);
 }
 
 // Small blocks freed by the work lie in the C library's lists of freed blocks until the heap is
