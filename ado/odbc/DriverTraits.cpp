@@ -69,8 +69,11 @@ void MariaDbOdbc(DriverTraits& t, const DriverInfo&) {
     // buffer when it cuts wide text to a bound cell.
     t.exactLengths = false;
     t.cutsWideCellsSafely = false;
-    // It claims SQL_GD_BLOCK but always reads the rowset's first row.
+    // It claims SQL_GD_BLOCK but always reads the rowset's first row. Its static cursor fetches
+    // a row alone by its position, and narrow text it cuts within the cell (leaving out the
+    // terminator of a full cell).
     t.blockGetData = false;
+    t.scrollsToReread = true;
     // It takes a byte count for characters and reads past the text.
     t.terminatedArguments = true;
 }

@@ -63,6 +63,10 @@ struct DriverTraits {
     bool exactLengths = true;
     // SQLGetData reads the row that SQLSetPos positioned on within a block.
     bool blockGetData = true;
+    // Where it does not: a static cursor fetches a row alone by its absolute position, where
+    // SQLGetData reads it; a block holding a cell to read again is fetched again row by row. Such a
+    // driver's narrow text, cut, stays within its cell.
+    bool scrollsToReread = false;
     // A wide text cut to its bound cell stays within the cell. Where not, wide text is bound with
     // room for every character as a surrogate pair, or, longer than that can be, not at all.
     bool cutsWideCellsSafely = true;

@@ -19,6 +19,17 @@ namespace {
 // SQLite keeps in a number column), and no widening of every cell by the driver.
 constexpr size_t kTextCellBytes = 64;
 
+// Bytes of the cell of wide text bound as narrow (CellMode::Ascii): a longer text is read again.
+// Wider cells cost more: the driver clears them on each fetch, and their blocks take room in the
+// heap that the next open lays its result around.
+constexpr size_t kAsciiCellBytes = 255;
+
+bool IsAscii(const char* cell, size_t length) {
+    unsigned char any = 0;
+    for (size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(cell[i]);
+    return any < 0x80;
+}
+
 // How a kind is read where its native form would hide what the database holds: as the driver's
 // text, or natively with the values that may stand for another read again as text; Native
 // otherwise.
@@ -127,10 +138,18 @@ ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, boo
     // Where the driver reads past its own buffer when it cuts wide text to a bound cell, its text
     // is bound with room for every character as a surrogate pair, or not at all.
     if (!traits.cutsWideCellsSafely && p.mode == CellMode::Variable && p.ctype == SQL_C_WCHAR) {
-        if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars && !IsBlobKind(p.kind))
+        if (def.Size > 0 && static_cast<size_t>(def.Size) <= kMaxBoundChars &&
+            !IsBlobKind(p.kind)) {
             p.width = (2 * static_cast<size_t>(def.Size) + 1) * sizeof(SQLWCHAR);
-        else
+        } else if (traits.scrollsToReread) {
+            // It cuts narrow text within the cell. A text that is not ASCII is read again as wide
+            // text on its own row, so the connection's character set does not matter.
+            p.mode = CellMode::Ascii;
+            p.ctype = SQL_C_CHAR;
+            p.width = kAsciiCellBytes + 1;
+        } else {
             p.mode = CellMode::Unbound;
+        }
     }
     return p;
 }
@@ -166,15 +185,20 @@ void NativeColumn::Append(const FetchedRows& rows) const {
         [](size_t) {});  // a fixed-width cell is never cut
 }
 
+bool CheckedColumn::NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
+    const DriverTraits& traits = rows.stmt.Traits();
+    return cells_.Indicator(row) == SQL_NULL_DATA
+               ? traits.textRead == TextRead::DatesAndTimesWhereNullOrZero
+               : MayStandForAnother(plan_.kind, cells_.Cell(row), traits.textRead, rows.days);
+}
+
 void CheckedColumn::Append(const FetchedRows& rows) {
     const DriverTraits& traits = rows.stmt.Traits();
-    const bool nullHides = traits.textRead == TextRead::DatesAndTimesWhereNullOrZero;
     for (size_t r = 0; r < rows.count; ++r) {
         if (rows.Skipped(r)) continue;
         const SQLLEN ind = cells_.Indicator(r);
         bool isNull = ind == SQL_NULL_DATA;
-        if (isNull ? nullHides
-                   : MayStandForAnother(plan_.kind, cells_.Cell(r), traits.textRead, rows.days)) {
+        if (NeedsItsOwnRow(rows, r)) {
             Reread(rows, r, plan_, SQL_C_CHAR, text_, &isNull);
             if (!isNull) AppendDriverText(rows.snap, plan_.field, plan_.kind, text_);
         } else if (!isNull) {
@@ -223,6 +247,30 @@ void TextColumn::Append(const FetchedRows& rows) {
         });
 }
 
+bool AsciiColumn::NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
+    const SQLLEN ind = cells_.Indicator(row);
+    if (ind == SQL_NULL_DATA) return false;
+    return cells_.Truncated(row, rows.stmt.Traits()) ||
+           !IsAscii(cells_.Cell(row), static_cast<size_t>(ind));
+}
+
+void AsciiColumn::Append(const FetchedRows& rows) {
+    for (size_t r = 0; r < rows.count; ++r) {
+        if (rows.Skipped(r)) continue;
+        bool isNull = cells_.Indicator(r) == SQL_NULL_DATA;
+        if (!isNull && NeedsItsOwnRow(rows, r)) {
+            Reread(rows, r, plan_, SQL_C_WCHAR, text_, &isNull);
+        } else if (!isNull) {
+            const char* cell = cells_.Cell(r);
+            text_.assign(cell, cell + cells_.Indicator(r));
+        }
+        if (isNull)
+            rows.snap.AppendNull(plan_.field);
+        else
+            AppendText(rows, plan_, text_);
+    }
+}
+
 void UnboundColumn::Append(const FetchedRows& rows) {
     for (size_t r = 0; r < rows.count; ++r) {
         if (rows.Skipped(r)) continue;
@@ -245,10 +293,26 @@ FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t
             return CheckedColumn(stmt, plan, rowset);
         case CellMode::Unbound:
             return UnboundColumn(plan);
+        case CellMode::Ascii:
+            return AsciiColumn(stmt, plan, rowset);
         case CellMode::Native:
             break;
     }
     return NativeColumn(stmt, plan, rowset);
+}
+
+bool AnyCellNeedsItsOwnRow(const std::vector<FetchColumn>& columns, const FetchedRows& rows) {
+    for (const FetchColumn& column : columns) {
+        const bool needs = std::visit(
+            [&](const auto& c) {
+                for (size_t r = 0; r < rows.count; ++r)
+                    if (!rows.Skipped(r) && c.NeedsItsOwnRow(rows, r)) return true;
+                return false;
+            },
+            column);
+        if (needs) return true;
+    }
+    return false;
 }
 
 }  // namespace ado::odbc

@@ -24,6 +24,10 @@ enum class CellMode {
     // (TextRead::DatesAndTimesWhere...) read again as text.
     Checked,
     Unbound,  // read with SQLGetData only, one row per fetch
+    // Wide text bound as narrow text, taken where it is ASCII (which the character sets that
+    // clients connect with all read alike); a cell cut or holding another byte read again whole
+    // as wide text on its own row.
+    Ascii,
 };
 
 struct ColumnPlan {
@@ -120,16 +124,21 @@ class BoundColumn {
     BoundCells cells_;
 };
 
+// Each kind of column: Append takes a rowset's cells into the snapshot; NeedsItsOwnRow tells
+// whether a cell of row must be read again with SQLGetData, for a driver that reads only a
+// rowset's first row (DriverTraits::blockGetData).
 class NativeColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows) const;
+    bool NeedsItsOwnRow(const FetchedRows&, size_t) const { return false; }
 };
 
 class CheckedColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
+    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const;
 
   private:
     std::string text_;
@@ -139,6 +148,9 @@ class VariableColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
+    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
+        return cells_.Truncated(row, rows.stmt.Traits());
+    }
 
   private:
     std::u16string longText_;
@@ -149,23 +161,40 @@ class TextColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
+    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
+        return cells_.Truncated(row, rows.stmt.Traits());
+    }
 
   private:
     std::string longText_;
+};
+
+class AsciiColumn : public BoundColumn {
+  public:
+    using BoundColumn::BoundColumn;
+    void Append(const FetchedRows& rows);
+    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const;
+
+  private:
+    std::u16string text_;
 };
 
 class UnboundColumn {
   public:
     explicit UnboundColumn(const ColumnPlan& plan) : plan_(plan) {}
     void Append(const FetchedRows& rows);
+    bool NeedsItsOwnRow(const FetchedRows&, size_t) const { return true; }
 
   private:
     ColumnPlan plan_;
     std::u16string longText_;
 };
 
-using FetchColumn =
-    std::variant<NativeColumn, CheckedColumn, VariableColumn, TextColumn, UnboundColumn>;
+using FetchColumn = std::variant<NativeColumn, CheckedColumn, VariableColumn, TextColumn,
+                                 AsciiColumn, UnboundColumn>;
+
+// Whether any cell of rows must be read again on its own row.
+bool AnyCellNeedsItsOwnRow(const std::vector<FetchColumn>& columns, const FetchedRows& rows);
 
 // The column of plan, bound on stmt for rowset rows where its mode binds.
 FetchColumn BindColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset);

@@ -34,8 +34,10 @@ std::vector<ColumnPlan> PlanColumns(const OdbcStatement& stmt, SQLSMALLINT colum
 
 // Rows per fetch: as many as fit the buffer budget. Without SQLGetData on a block cursor a cut
 // cell can only be read again one row at a time, so such drivers fetch row by row when a cell
-// could be cut; so does a column read with SQLGetData only.
-SQLULEN ChooseRowset(const std::vector<ColumnPlan>& plans, const DriverTraits& traits) {
+// could be cut, unless the cursor scrolls back to fetch that row alone; so does a column read
+// with SQLGetData only.
+SQLULEN ChooseRowset(const std::vector<ColumnPlan>& plans, const DriverTraits& traits,
+                     bool scrolls) {
     size_t rowBytes = 0;
     bool mayTruncate = false, anyUnbound = false;
     for (const ColumnPlan& p : plans) {
@@ -43,7 +45,7 @@ SQLULEN ChooseRowset(const std::vector<ColumnPlan>& plans, const DriverTraits& t
         mayTruncate = mayTruncate || p.mode != CellMode::Native;
         anyUnbound = anyUnbound || p.mode == CellMode::Unbound;
     }
-    if ((mayTruncate && !traits.blockGetData) || anyUnbound) return 1;
+    if ((mayTruncate && !traits.blockGetData && !scrolls) || anyUnbound) return 1;
     return std::clamp<SQLULEN>(kBufferBudget / std::max<size_t>(rowBytes, 1), 1, kMaxRowset);
 }
 
@@ -63,6 +65,16 @@ void SetRowset(const OdbcStatement& stmt, SQLULEN rowset, SQLULEN* fetched,
                "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
 }
 
+// Asks for a static cursor, which fetches a row by its absolute position; whether it was given.
+bool UseStaticCursor(const OdbcStatement& stmt) {
+    if (!Succeeded(SQLSetStmtAttr(stmt.Get(), SQL_ATTR_CURSOR_TYPE,
+                                  reinterpret_cast<SQLPOINTER>(SQL_CURSOR_STATIC), 0)))
+        return false;
+    SQLULEN type = SQL_CURSOR_FORWARD_ONLY;
+    return Succeeded(SQLGetStmtAttr(stmt.Get(), SQL_ATTR_CURSOR_TYPE, &type, 0, nullptr)) &&
+           type == SQL_CURSOR_STATIC;
+}
+
 // Appends a fetched rowset to the snapshot, a column at a time.
 void AppendRowset(std::vector<FetchColumn>& columns, const FetchedRows& rows) {
     for (size_t r = 0; r < rows.count; ++r)
@@ -77,6 +89,8 @@ void AppendRowset(std::vector<FetchColumn>& columns, const FetchedRows& rows) {
 FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16string& sql,
                               int timeoutSeconds, const StatementBinder& bind) {
     OdbcStatement stmt = connection.NewStatement();
+    const DriverTraits& traits = connection.Traits();
+    const bool scrolls = !traits.blockGetData && traits.scrollsToReread && UseStaticCursor(stmt);
     // The execution and the first fetch (where some drivers run the statement) are bounded; the
     // rest of the fetch is not.
     StatementTimer timer(stmt, timeoutSeconds);
@@ -106,7 +120,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
         knownRows <= kMaxReservedRows)
         result.snapshot->Reserve(static_cast<int>(knownRows));
 
-    const SQLULEN rowset = ChooseRowset(plans, connection.Traits());
+    const SQLULEN rowset = ChooseRowset(plans, traits, scrolls);
     std::vector<FetchColumn> columns;
     columns.reserve(plans.size());
     for (const ColumnPlan& p : plans) columns.push_back(BindColumn(stmt, p, rowset));
@@ -116,11 +130,26 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
 
     rc = timer.Run([&] { return SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0); });
     if (!Succeeded(rc) && rc != SQL_NO_DATA && timer.Cancelled()) FailTimedOut(stmt);
+    bool block = rowset > 1;
+    SQLLEN first = 1;  // the rowset's first row, counted from 1
     for (; rc != SQL_NO_DATA; rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_NEXT, 0)) {
         if (!Succeeded(rc)) stmt.Fail("SQLFetch");
         days.Set(1);
-        AppendRowset(columns, {stmt, *result.snapshot, status, static_cast<size_t>(fetched),
-                               rowset > 1, days});
+        if (block && !traits.blockGetData &&
+            AnyCellNeedsItsOwnRow(columns, {stmt, *result.snapshot, status,
+                                            static_cast<size_t>(fetched), true, days})) {
+            // Its cells are read again where SQLGetData reads them: this rowset and the rest
+            // row by row, from this rowset's first row.
+            stmt.Check(SQLSetStmtAttr(stmt.Get(), SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0),
+                       "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+            block = false;
+            rc = SQLFetchScroll(stmt.Get(), SQL_FETCH_ABSOLUTE, first);
+            if (!Succeeded(rc)) stmt.Fail("SQLFetchScroll");
+        }
+        AppendRowset(columns,
+                     {stmt, *result.snapshot, status, static_cast<size_t>(fetched), block, days});
+        first += static_cast<SQLLEN>(fetched);
     }
     return result;
 }

@@ -25,6 +25,7 @@ TEST(DriverTraits, StandardWaysForADriverNotKnown) {
     EXPECT_TRUE(t.unicodeApplication);
     EXPECT_TRUE(t.exactLengths);
     EXPECT_TRUE(t.blockGetData);
+    EXPECT_FALSE(t.scrollsToReread);
     EXPECT_TRUE(t.cutsWideCellsSafely);
     EXPECT_EQ(t.textRead, TextRead::None);
     EXPECT_EQ(t.unlimitedTextSize, 0);
@@ -85,6 +86,7 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     const DriverTraits maria = TraitsOf(Info(u"MariaDB", u"libmaodbc.so"));
     EXPECT_FALSE(maria.exactLengths);
     EXPECT_FALSE(maria.blockGetData);  // though it claims SQL_GD_BLOCK
+    EXPECT_TRUE(maria.scrollsToReread);
     EXPECT_FALSE(maria.cutsWideCellsSafely);
     EXPECT_TRUE(maria.terminatedArguments);
     EXPECT_FALSE(maria.rowCountMatches);

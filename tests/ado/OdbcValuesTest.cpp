@@ -1,7 +1,9 @@
 // Values of every kind, repeated column names and many rows read from the real test databases
 // (scripts/testdb.sh).
+#include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "ado/odbc/DriverText.h"
 #include "tests/ado/OdbcQueryFixture.h"
@@ -259,6 +261,41 @@ TEST_P(Db, EmptyResultAndManyRowsAcrossBlocks) {
         query.SetRecNo(row);
         EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{row}));
         EXPECT_EQ(query.Fields(1).Value(), TValue(u"r" + AnsiToWide(std::to_string(row))));
+    }
+}
+
+// Cells that a driver may have to read again (long or not ASCII text, a null date) in the middle
+// of a later block, between plain ones.
+TEST_P(Db, CellsReadAgainWithinALaterBlock) {
+    const std::string t = T("t_reread");
+    std::u16string cjk;
+    for (int i = 0; i < 1500; ++i) cjk += i % 2 ? u"\u6E2C" : u"\U00020000";
+    // Either side of a narrow cell's 255 bytes.
+    const std::u16string fits(255, u'a'), over(256, u'b');
+    const std::map<int, std::u16string> texts = {
+        {1700, cjk}, {1800, u"\u00E9"}, {2000, fits}, {2001, over}};
+    std::vector<std::string> setup = {"drop table if exists " + t,
+                                      "create table " + t + " (id integer, tx text, d date)",
+                                      "insert into " + t + " select x, " + b.concat("'r'", "x") +
+                                          ", '2000-01-01' from " + b.series(2500),
+                                      "update " + t + " set tx = null where id = 1900",
+                                      "update " + t + " set d = null where id = 2200"};
+    for (const auto& [id, text] : texts)
+        setup.push_back("update " + t + " set tx = " + TextLiteral(text) +
+                        " where id = " + std::to_string(id));
+    Setup(setup);
+    Run(b.OdbcText(), t + " order by id");
+    ASSERT_EQ(query.RecordCount(), 2500);
+    for (int row : {1, 1000, 1699, 1700, 1701, 1800, 1900, 2000, 2001, 2200, 2201, 2500}) {
+        SCOPED_TRACE(row);
+        query.SetRecNo(row);
+        EXPECT_EQ(query.Fields(0).Value(), TValue(int64_t{row}));
+        const auto text = texts.find(row);
+        EXPECT_EQ(query.Fields(1).Value(), row == 1900 ? TValue()
+                                           : text != texts.end()
+                                               ? TValue(text->second)
+                                               : TValue(u"r" + AnsiToWide(std::to_string(row))));
+        EXPECT_EQ(query.Fields(2).Value(), row == 2200 ? TValue() : TValue(TDate{2000, 1, 1}));
     }
 }
 
