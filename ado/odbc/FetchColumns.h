@@ -101,6 +101,11 @@ class BoundColumn {
   public:
     BoundColumn(const OdbcStatement& stmt, const ColumnPlan& plan, size_t rowset)
         : plan_(plan), cells_(stmt, plan, rowset) {}
+    // Whether the cell of row must be read again with SQLGetData (for a driver that reads only a
+    // rowset's first row, DriverTraits::blockGetData): here, where it was cut.
+    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
+        return cells_.Truncated(row, rows.stmt.Traits());
+    }
 
   protected:
     // For each row fetched: a null appended, whole(cell, length) for a cell that holds its whole
@@ -124,14 +129,11 @@ class BoundColumn {
     BoundCells cells_;
 };
 
-// Each kind of column: Append takes a rowset's cells into the snapshot; NeedsItsOwnRow tells
-// whether a cell of row must be read again with SQLGetData, for a driver that reads only a
-// rowset's first row (DriverTraits::blockGetData).
+// Each kind of column, Append taking a rowset's cells into the snapshot.
 class NativeColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows) const;
-    bool NeedsItsOwnRow(const FetchedRows&, size_t) const { return false; }
 };
 
 class CheckedColumn : public BoundColumn {
@@ -148,9 +150,6 @@ class VariableColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
-    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
-        return cells_.Truncated(row, rows.stmt.Traits());
-    }
 
   private:
     std::u16string longText_;
@@ -161,9 +160,6 @@ class TextColumn : public BoundColumn {
   public:
     using BoundColumn::BoundColumn;
     void Append(const FetchedRows& rows);
-    bool NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
-        return cells_.Truncated(row, rows.stmt.Traits());
-    }
 
   private:
     std::string longText_;
