@@ -46,6 +46,20 @@ constexpr bool HasAtIgnoringAsciiCase(std::basic_string_view<C> s, std::size_t p
            EqualsIgnoringAsciiCase(s.substr(pos, word.size()), word);
 }
 
+// Whether every unit of s is below 0x80: text that every character set a client uses (UTF-8,
+// Big5, the Latin ones) reads alike.
+template <class C>
+constexpr bool IsAscii(std::basic_string_view<C> s) {
+    for (C c : s)
+        if (static_cast<std::make_unsigned_t<C>>(c) >= 0x80) return false;
+    return true;
+}
+
+template <class C>
+bool IsAscii(const std::basic_string<C>& s) {
+    return IsAscii(std::basic_string_view<C>(s));
+}
+
 // Space, tab, CR and LF: the blanks between the parts of connection strings and provider files.
 template <std::integral C>
 constexpr bool IsBlankOrLineBreak(C c) {

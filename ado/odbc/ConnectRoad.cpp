@@ -2,8 +2,6 @@
 
 #include <odbcinst.h>
 
-#include <algorithm>
-
 #include "ado/odbc/ConnectionString.h"
 #include "text/Ascii.h"
 #include "text/Cp950.h"
@@ -11,11 +9,6 @@
 namespace ado::odbc {
 
 namespace {
-
-bool IsAscii(const std::string& s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // What unixODBC makes of a wide string to read it: each unit's low byte.
 std::string LowBytes(const std::u16string& s) {
@@ -47,13 +40,13 @@ std::string ProfileString(const std::string& section, const char* key, const cha
 
 bool WideReadsAsComposed(const std::u16string& s) {
     const std::string utf8 = text::Utf16ToUtf8(s);
-    if (IsAscii(utf8)) return false;
+    if (text::IsAscii(utf8)) return false;
     const OdbcAttributes ours = DriverManagerAttributes(utf8);
     const OdbcAttributes read = DriverManagerAttributes(LowBytes(s));
     if (ours.size() != read.size()) return false;
     for (size_t i = 0; i < ours.size(); ++i) {
         if (ours[i].first != read[i].first) return false;
-        if (ChoosesTheDriver(ours[i].first) && !IsAscii(ours[i].second)) return false;
+        if (ChoosesTheDriver(ours[i].first) && !text::IsAscii(ours[i].second)) return false;
         if (read[i].second != LowBytes(text::Utf8ToUtf16(ours[i].second))) return false;
     }
     return true;

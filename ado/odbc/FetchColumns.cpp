@@ -7,6 +7,7 @@
 
 #include "ado/odbc/DriverText.h"
 #include "ado/odbc/ValueCodec.h"
+#include "text/Ascii.h"
 
 using namespace ado::dataset;
 
@@ -23,12 +24,6 @@ constexpr size_t kTextCellBytes = 64;
 // Wider cells cost more: the driver clears them on each fetch, and their blocks take room in the
 // heap that the next open lays its result around.
 constexpr size_t kAsciiCellBytes = 255;
-
-bool IsAscii(const char* cell, size_t length) {
-    unsigned char any = 0;
-    for (size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(cell[i]);
-    return any < 0x80;
-}
 
 // How a kind is read where its native form would hide what the database holds: as the driver's
 // text, or natively with the values that may stand for another read again as text; Native
@@ -251,7 +246,7 @@ bool AsciiColumn::NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
     const SQLLEN ind = cells_.Indicator(row);
     if (ind == SQL_NULL_DATA) return false;
     return cells_.Truncated(row, rows.stmt.Traits()) ||
-           !IsAscii(cells_.Cell(row), static_cast<size_t>(ind));
+           !text::IsAscii(std::string_view(cells_.Cell(row), static_cast<size_t>(ind)));
 }
 
 void AsciiColumn::Append(const FetchedRows& rows) {

@@ -90,7 +90,7 @@ FetchedResult ExecuteAndFetch(const OdbcConnection& connection, const std::u16st
                               int timeoutSeconds, const StatementBinder& bind) {
     OdbcStatement stmt = connection.NewStatement();
     const DriverTraits& traits = connection.Traits();
-    const bool scrolls = !traits.blockGetData && traits.scrollsToReread && UseStaticCursor(stmt);
+    const bool scrolls = traits.scrollsToReread && UseStaticCursor(stmt);
     // The execution and the first fetch (where some drivers run the statement) are bounded; the
     // rest of the fetch is not.
     StatementTimer timer(stmt, timeoutSeconds);

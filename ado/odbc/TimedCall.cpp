@@ -50,7 +50,7 @@ bool CallCancellingAt(Deadline deadline, const std::function<void()>& call,
     bool finished = false;
     bool cancelled = false;
     // The call runs on the caller's thread, so that what the driver allocates for the result
-    // lives in the caller's heap: the heap of a thread of its own keeps its pages once freed.
+    // lives in the caller's heap (an open's, base::RunInHeapApart), never the watcher's.
     std::jthread watcher([&] {
         std::unique_lock lock(mutex);
         if (returned.wait_until(lock, deadline, [&] { return finished; })) return;

@@ -60,7 +60,12 @@ TEST(Ascii, EachTrimTakesItsOwnUnits) {
             << "byte " << c;
         EXPECT_EQ(text::IsBlankOrLineBreak(static_cast<char>(c)), blank) << "byte " << c;
         EXPECT_EQ(text::IsControlOrSpace(static_cast<char>(c)), control) << "byte " << c;
+        EXPECT_EQ(text::IsAscii("x" + u + "y"), c < 0x80) << "byte " << c;
     }
+    EXPECT_TRUE(text::IsAscii(std::string()));
+    EXPECT_TRUE(text::IsAscii(std::u16string(u"x")));
+    EXPECT_FALSE(text::IsAscii(std::u16string(u"x")));
+    EXPECT_FALSE(text::IsAscii(std::u16string(u"測")));
     EXPECT_EQ(text::TrimBlanksAndLineBreaks(std::u16string(u" \u3000\u00A0x\t\r\n")),
               u"\u3000\u00A0x");
     EXPECT_EQ(text::TrimControlsAndSpaces(std::u16string(u"\u0001\u0085x\u00A0 ")),
