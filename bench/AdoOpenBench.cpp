@@ -5,6 +5,9 @@
 //   ado_open_bench ado DSN            opens "select * from bench_rows" through TADOQuery, closes
 //                                     it and opens it again
 //   ado_open_bench ado-once DSN       opens it once (for a profile or a count of instructions)
+//   ado_open_bench ado-readonly DSN   as ado, read-only: no writer, so no catalog queries after
+//                                     the rows (the code and caches they leave resident are in
+//                                     the second open's peak, not the first's)
 //   ado_open_bench plain DSN          fetches the same rows with column-wise binding
 //
 // User and password come from AS400_BENCH_USER / AS400_BENCH_PASSWORD. The table is made with
@@ -185,7 +188,8 @@ size_t PlainFetch(const ado::odbc::OdbcConnection& c) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s prepare|ado|ado-once|plain DSN [ROWS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s prepare|ado|ado-once|ado-readonly|plain DSN [ROWS]\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -205,9 +209,11 @@ int main(int argc, char** argv) {
         size_t held = 0;
         size_t reserved = 0;
         const bool once = mode == "ado-once";
-        if (mode == "ado" || once) {
+        const bool readOnly = mode == "ado-readonly";
+        if (mode == "ado" || once || readOnly) {
             TADOQuery query;
             query.SetConnection(&connection);
+            if (readOnly) query.SetLockType(ltReadOnly);
             query.SQL().Add(std::string("select * from ") + kTable);
             query.Open();
             rows = static_cast<size_t>(query.RecordCount());
