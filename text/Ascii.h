@@ -50,9 +50,10 @@ constexpr bool HasAtIgnoringAsciiCase(std::basic_string_view<C> s, std::size_t p
 // Big5, the Latin ones) reads alike.
 template <class C>
 constexpr bool IsAscii(std::basic_string_view<C> s) {
-    for (C c : s)
-        if (static_cast<std::make_unsigned_t<C>>(c) >= 0x80) return false;
-    return true;
+    // Every unit looked at, without a branch each: asked of every cell of a text column.
+    std::make_unsigned_t<C> any = 0;
+    for (C c : s) any |= static_cast<std::make_unsigned_t<C>>(c);
+    return any < 0x80;
 }
 
 template <class C>

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The flat arrays a snapshot column keeps its cells in: no object per cell.
@@ -141,7 +142,9 @@ class Pool {
   public:
     using View = std::basic_string_view<Char>;
 
-    uint64_t Add(const Char* data, size_t length) {
+    // Units of another width (ASCII bytes into text) are widened one by one.
+    template <class From>
+    uint64_t Add(const From* data, size_t length) {
         const size_t offset = data_.size();
         if (length >= kLongLength) {
             const auto n = static_cast<uint32_t>(length);
@@ -149,7 +152,15 @@ class Pool {
             std::memcpy(prefix, &n, sizeof n);
             data_.append(prefix, kPrefix);
         }
-        data_.append(data, length);
+        if constexpr (std::is_same_v<From, Char>) {
+            data_.append(data, length);
+        } else {
+            const size_t at = data_.size();
+            data_.resize(at + length);
+            Char* out = data_.data() + at;
+            for (size_t i = 0; i < length; ++i)
+                out[i] = static_cast<Char>(static_cast<std::make_unsigned_t<From>>(data[i]));
+        }
         return static_cast<uint64_t>(offset) << 24 | std::min<uint64_t>(length, kLongLength);
     }
     View At(uint64_t span) const {

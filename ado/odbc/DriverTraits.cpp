@@ -30,6 +30,12 @@ void PostgreSql(DriverTraits& t, const DriverInfo& info) {
     t.forms.ReturningClause = u" RETURNING ";
 }
 
+void PsqlOdbc(DriverTraits& t, const DriverInfo&) {
+    // psqlODBC hands narrow text over in the connection's encoding, UTF-8, under any locale of
+    // the C library (C, UTF-8, Big5 and Latin-1 alike); its wide text it converts cell by cell.
+    t.asciiNarrowText = true;
+}
+
 void SqLite(DriverTraits& t, const DriverInfo&) {
     // SQLite keeps any value in any column (an integer column may hold 1.5 or 'abc'), and dates
     // and times as text in whatever form they were written.
@@ -48,6 +54,8 @@ void SqLiteOdbc(DriverTraits& t, const DriverInfo&) {
     // library exports no wide function.
     t.narrowEntryPoints = true;
     t.unicodeApplication = false;
+    // Its narrow text is the bytes SQLite holds; its wide text it converts cell by cell.
+    t.asciiNarrowText = true;
 }
 
 void MariaDb(DriverTraits& t, const DriverInfo&) {
@@ -93,10 +101,15 @@ void Db2ForI(DriverTraits& t, const DriverInfo&) {
 
 // Every entry that matches applies, in this order.
 constexpr KnownDriver kKnown[] = {
-    {u"PostgreSQL", nullptr, PostgreSql},  {u"SQLite", nullptr, SqLite},
-    {nullptr, u"sqlite3odbc", SqLiteOdbc}, {nullptr, u"sqliteodbc", SqLiteOdbc},
-    {u"MariaDB", nullptr, MariaDb},        {u"MySQL", nullptr, MariaDb},
-    {nullptr, u"maodbc", MariaDbOdbc},     {u"DB2", nullptr, Db2},
+    {u"PostgreSQL", nullptr, PostgreSql},
+    {nullptr, u"psqlodbc", PsqlOdbc},
+    {u"SQLite", nullptr, SqLite},
+    {nullptr, u"sqlite3odbc", SqLiteOdbc},
+    {nullptr, u"sqliteodbc", SqLiteOdbc},
+    {u"MariaDB", nullptr, MariaDb},
+    {u"MySQL", nullptr, MariaDb},
+    {nullptr, u"maodbc", MariaDbOdbc},
+    {u"DB2", nullptr, Db2},
     {u"DB2/400 SQL", nullptr, Db2ForI},
 };
 

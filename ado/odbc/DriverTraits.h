@@ -70,6 +70,10 @@ struct DriverTraits {
     // A wide text cut to its bound cell stays within the cell. Where not, wide text is bound with
     // room for every character as a surrogate pair, or, longer than that can be, not at all.
     bool cutsWideCellsSafely = true;
+    // Its narrow text is the database's own bytes, whatever the C library's locale: wide text is
+    // bound as narrow, a byte a character, and taken where it is ASCII; any other cell is read
+    // again as wide text. The driver then converts no cell of ASCII to UTF-16.
+    bool asciiNarrowText = false;
     // String arguments go terminated (SQL_NTS), not counted: a counted one is read past. A text
     // holding a NUL then cannot be passed and is refused.
     bool terminatedArguments = false;

@@ -145,6 +145,11 @@ ColumnPlan PlanColumn(SQLUSMALLINT ordinal, int field, const TFieldDef& def, boo
         } else {
             p.mode = CellMode::Unbound;
         }
+    } else if (traits.asciiNarrowText && p.mode == CellMode::Variable && p.ctype == SQL_C_WCHAR) {
+        // As many characters, a byte each: a text that is not ASCII, or longer, is read again.
+        p.mode = CellMode::Ascii;
+        p.ctype = SQL_C_CHAR;
+        p.width /= sizeof(SQLWCHAR);
     }
     return p;
 }
@@ -252,17 +257,15 @@ bool AsciiColumn::NeedsItsOwnRow(const FetchedRows& rows, size_t row) const {
 void AsciiColumn::Append(const FetchedRows& rows) {
     for (size_t r = 0; r < rows.count; ++r) {
         if (rows.Skipped(r)) continue;
-        bool isNull = cells_.Indicator(r) == SQL_NULL_DATA;
+        const SQLLEN ind = cells_.Indicator(r);
+        bool isNull = ind == SQL_NULL_DATA;
         if (!isNull && NeedsItsOwnRow(rows, r)) {
             Reread(rows, r, plan_, SQL_C_WCHAR, text_, &isNull);
+            if (!isNull) AppendText(rows, plan_, text_);
         } else if (!isNull) {
-            const char* cell = cells_.Cell(r);
-            text_.assign(cell, cell + cells_.Indicator(r));
+            rows.snap.AppendAsciiText(plan_.field, cells_.Cell(r), static_cast<size_t>(ind));
         }
-        if (isNull)
-            rows.snap.AppendNull(plan_.field);
-        else
-            AppendText(rows, plan_, text_);
+        if (isNull) rows.snap.AppendNull(plan_.field);
     }
 }
 

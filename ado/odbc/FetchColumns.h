@@ -26,7 +26,7 @@ enum class CellMode {
     Unbound,  // read with SQLGetData only, one row per fetch
     // Wide text bound as narrow text, taken where it is ASCII (which the character sets that
     // clients connect with all read alike); a cell cut or holding another byte read again whole
-    // as wide text on its own row.
+    // as wide text on its own row (DriverTraits::asciiNarrowText, scrollsToReread).
     Ascii,
 };
 

@@ -27,6 +27,7 @@ TEST(DriverTraits, StandardWaysForADriverNotKnown) {
     EXPECT_TRUE(t.blockGetData);
     EXPECT_FALSE(t.scrollsToReread);
     EXPECT_TRUE(t.cutsWideCellsSafely);
+    EXPECT_FALSE(t.asciiNarrowText);
     EXPECT_EQ(t.textRead, TextRead::None);
     EXPECT_EQ(t.unlimitedTextSize, 0);
     EXPECT_EQ(t.decimalPoint, '.');
@@ -73,10 +74,14 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     EXPECT_EQ(pg.forms.EmptyInsert, u" DEFAULT VALUES");
     EXPECT_EQ(pg.forms.LockClause, u" FOR UPDATE");
     EXPECT_FALSE(pg.narrowEntryPoints);
+    EXPECT_TRUE(pg.asciiNarrowText);
+    // The way of psqlODBC, not of PostgreSQL through another driver.
+    EXPECT_FALSE(TraitsOf(Info(u"PostgreSQL", u"libother.so")).asciiNarrowText);
 
     const DriverTraits lite = TraitsOf(Info(u"SQLite", u"libsqlite3odbc.so"));
     EXPECT_TRUE(lite.narrowEntryPoints);
     EXPECT_FALSE(lite.unicodeApplication);
+    EXPECT_TRUE(lite.asciiNarrowText);
     EXPECT_EQ(lite.textRead, TextRead::AllButText);
     EXPECT_EQ(lite.forms.LockClause, u"");
     EXPECT_EQ(lite.beginTransaction, u"BEGIN IMMEDIATE");
@@ -88,6 +93,7 @@ TEST(DriverTraits, KnownDatabasesAndDrivers) {
     EXPECT_FALSE(maria.blockGetData);  // though it claims SQL_GD_BLOCK
     EXPECT_TRUE(maria.scrollsToReread);
     EXPECT_FALSE(maria.cutsWideCellsSafely);
+    EXPECT_FALSE(maria.asciiNarrowText);  // its long text alone, on its static cursor
     EXPECT_TRUE(maria.terminatedArguments);
     EXPECT_FALSE(maria.rowCountMatches);
     EXPECT_EQ(maria.textRead, TextRead::DatesAndTimesWhereNullOrZero);
@@ -117,6 +123,7 @@ TEST(DriverTraits, DatabaseOfIbmI) {
     EXPECT_EQ(ibmi.generatedKeyQuery, u"SELECT IDENTITY_VAL_LOCAL() FROM SYSIBM.SYSDUMMY1");
     EXPECT_EQ(ibmi.forms.LockClause, u" FOR UPDATE");
     EXPECT_FALSE(ibmi.narrowEntryPoints);
+    EXPECT_FALSE(ibmi.asciiNarrowText);
     ado::dataset::WriteTarget target;
     ibmi.ApplyTo(target);
     EXPECT_TRUE(target.CountsRowsReached);
