@@ -36,9 +36,6 @@ class Snapshot {
     void AppendText(int col, const char16_t* text, size_t length) {
         columns_[col].AppendText(text, length);
     }
-    void AppendAsciiText(int col, const char* text, size_t length) {
-        columns_[col].AppendAsciiText(text, length);
-    }
     void AppendBytes(int col, const char* data, size_t length) {
         columns_[col].AppendBytes(data, length);
     }

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 // The flat arrays a snapshot column keeps its cells in: no object per cell.
@@ -142,9 +141,7 @@ class Pool {
   public:
     using View = std::basic_string_view<Char>;
 
-    // Units of another width (ASCII bytes into text) are widened one by one.
-    template <class From>
-    uint64_t Add(const From* data, size_t length) {
+    uint64_t Add(const Char* data, size_t length) {
         const size_t offset = data_.size();
         if (length >= kLongLength) {
             const auto n = static_cast<uint32_t>(length);
@@ -152,15 +149,7 @@ class Pool {
             std::memcpy(prefix, &n, sizeof n);
             data_.append(prefix, kPrefix);
         }
-        if constexpr (std::is_same_v<From, Char>) {
-            data_.append(data, length);
-        } else {
-            const size_t at = data_.size();
-            data_.resize(at + length);
-            Char* out = data_.data() + at;
-            for (size_t i = 0; i < length; ++i)
-                out[i] = static_cast<Char>(static_cast<std::make_unsigned_t<From>>(data[i]));
-        }
+        data_.append(data, length);
         return static_cast<uint64_t>(offset) << 24 | std::min<uint64_t>(length, kLongLength);
     }
     View At(uint64_t span) const {

@@ -35,11 +35,6 @@ class SnapshotColumn {
         if (!AppendTo<TextStorage>(kValue, text, length))
             Put(count_, std::u16string(text, length), Slot::New);
     }
-    // Text of ASCII bytes, a character each.
-    void AppendAsciiText(const char* text, size_t length) {
-        if (!AppendTo<TextStorage>(kValue, text, length))
-            Put(count_, std::u16string(text, text + length), Slot::New);
-    }
     void AppendBytes(const char* data, size_t length) {
         if (!AppendTo<BytesStorage>(kValue, data, length))
             Put(count_, TBytes{std::string(data, length)}, Slot::New);

@@ -85,10 +85,7 @@ class PoolStorage {
     using View = std::basic_string_view<Char>;
 
     void Reserve(size_t n) { spans_.reserve(n); }
-    template <class From>
-    void Append(const From* data, size_t length) {
-        spans_.push_back(pool_.Add(data, length));
-    }
+    void Append(const Char* data, size_t length) { spans_.push_back(pool_.Add(data, length)); }
     void AppendDefault() { spans_.push_back(0); }
     uint8_t Put(size_t row, const TValue& v, Slot slot, size_t count);
     View At(size_t row) const { return pool_.At(spans_[row]); }

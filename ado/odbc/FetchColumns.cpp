@@ -263,7 +263,12 @@ void AsciiColumn::Append(const FetchedRows& rows) {
             Reread(rows, r, plan_, SQL_C_WCHAR, text_, &isNull);
             if (!isNull) AppendText(rows, plan_, text_);
         } else if (!isNull) {
-            rows.snap.AppendAsciiText(plan_.field, cells_.Cell(r), static_cast<size_t>(ind));
+            // Widened a byte a character into the one buffer, not through a string made per cell.
+            const char* cell = cells_.Cell(r);
+            text_.resize(static_cast<size_t>(ind));
+            for (size_t i = 0; i < text_.size(); ++i)
+                text_[i] = static_cast<unsigned char>(cell[i]);
+            AppendText(rows, plan_, text_);
         }
         if (isNull) rows.snap.AppendNull(plan_.field);
     }

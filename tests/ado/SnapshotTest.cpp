@@ -88,31 +88,21 @@ TEST(Snapshot, NarrowColumnsWidenWithoutLosingValues) {
     }
 }
 
-// Text taken as ASCII bytes too, widened a character a byte, beside wide text.
 TEST(Snapshot, ValuesLongerThanTheInlineLengthComeBackWhole) {
-    Snapshot s({ftBlob, ftMemo, ftWideMemo});
+    Snapshot s({ftBlob, ftMemo});
     const std::string big(0x1000005, '\x5A');
     const std::u16string text(0x1000001, u'\u4E2D');
     s.AppendBytes(0, big.data(), big.size());
     s.AppendText(1, text.data(), text.size());
-    s.AppendAsciiText(2, big.data(), big.size());
     s.EndRow();
     s.AppendBytes(0, "ab", 2);
     s.AppendText(1, u"cd", 2);
-    s.AppendAsciiText(2, "e\x7F", 2);
-    s.EndRow();
-    s.AppendNull(0);
-    s.AppendNull(1);
-    s.AppendText(2, text.data(), 1);
     s.EndRow();
     EXPECT_EQ(std::get<TBytes>(s.Value(0, 0)).data.size(), big.size());
     EXPECT_TRUE(std::get<TBytes>(s.Value(0, 0)).data == big);
     EXPECT_TRUE(s.TextView(1, 0) == text);
-    EXPECT_TRUE(s.TextView(2, 0) == std::u16string(big.size(), u'Z'));
     EXPECT_EQ(s.Value(0, 1), TValue(TBytes{"ab"}));
     EXPECT_EQ(s.TextView(1, 1), u"cd");
-    EXPECT_EQ(s.TextView(2, 1), u"e\u007F");
-    EXPECT_EQ(s.TextView(2, 2), u"\u4E2D");
 }
 
 }  // namespace
