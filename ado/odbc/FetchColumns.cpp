@@ -20,7 +20,9 @@ namespace {
 // SQLite keeps in a number column), and no widening of every cell by the driver.
 constexpr size_t kTextCellBytes = 64;
 
-// Bytes of the cell of wide text bound as narrow (CellMode::Ascii): a longer text is read again.
+// Bytes of the narrow cell of a text too long to bind as wide text where the driver cuts wide
+// cells unsafely (CellMode::Ascii on a static cursor): a longer text is read again. Other narrow
+// cells of wide text have as many bytes as the column has characters.
 // Wider cells cost more: the driver clears them on each fetch, and their blocks take room in the
 // heap that the next open lays its result around.
 constexpr size_t kAsciiCellBytes = 255;
