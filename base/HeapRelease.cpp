@@ -59,36 +59,42 @@ void GrowHeapAhead() {
 #endif
 }
 
-// The one thread that runs every such work, so that its heap is the same one each time: a new
-// thread may be given a new heap, which the C library grows a page (a system call) at a time the
-// first time it fills. Callers take turns.
+// The thread that runs such work, one at a time. It ends once the heap its work freed is given
+// back and no caller is still in a Run: a thread keeps the last blocks it freed of each small
+// size for itself, and only its end returns them to the heap. Kept, they would pin the heap's
+// top; the next work would then lay its blocks out in the gaps below them instead of as the
+// first did. The next thread is given the heap of the thread that ended last, already grown.
 class HeapApartThread {
   public:
-    HeapApartThread() : thread_([this] { Serve(); }) {}
+    HeapApartThread() = default;
     ~HeapApartThread() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
+        std::unique_lock lock(mutex_);
+        stopping_ = true;
         wake_.notify_all();
-        thread_.join();
+        EndThread(lock);
     }
     HeapApartThread(const HeapApartThread&) = delete;
     HeapApartThread& operator=(const HeapApartThread&) = delete;
 
-    bool IsThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    bool IsThisThread() const {
+        std::lock_guard lock(mutex_);
+        return thread_.joinable() && std::this_thread::get_id() == thread_.get_id();
+    }
 
-    void Run(const std::function<void()>& work, const std::function<void()>& adopt) {
+    // False where no thread could be started: the caller then runs the work itself.
+    bool Run(const std::function<void()>& work, const std::function<void()>& adopt) {
         std::exception_ptr failure;
         {
             std::lock_guard one(caller_);
             std::unique_lock lock(mutex_);
+            if (!StartThread(lock)) return false;
+            ++running_;
             job_ = &work;
             failure_ = &failure;
             wake_.notify_all();
             done_.wait(lock, [this] { return job_ == nullptr; });
         }
-        // Outside the callers' turn: adopt may run work of its own.
+        // Outside the callers' turn: adopt may run work of its own, on the same thread.
         if (!failure && adopt) {
             try {
                 adopt();
@@ -98,29 +104,57 @@ class HeapApartThread {
         }
         {
             std::lock_guard lock(mutex_);
-            release_ = true;
+            --running_;
+            ++releases_;
         }
         wake_.notify_all();
         if (failure) std::rethrow_exception(failure);
+        return true;
     }
 
     void AwaitRelease() {
         std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return job_ == nullptr && !release_; });
+        done_.wait(lock, [this] { return job_ == nullptr && releases_ == 0; });
+        if (running_ == 0) EndThread(lock);
     }
 
   private:
+    // A thread that serves: the running one, or a new one once the last has ended.
+    bool StartThread(std::unique_lock<std::mutex>& lock) {
+        if (thread_.joinable() && !ended_) return true;
+        EndThread(lock);
+        try {
+            ended_ = false;
+            thread_ = std::thread([this] { Serve(); });
+            return true;
+        } catch (const std::system_error&) {
+            ended_ = true;
+            Warning("no thread for a heap apart, running on this one", std::current_exception());
+            return false;
+        }
+    }
+
+    // Waits for the thread to end (once no caller is running, after its give-back) and joins it.
+    void EndThread(std::unique_lock<std::mutex>& lock) {
+        if (!thread_.joinable()) return;
+        done_.wait(lock, [this] { return ended_; });
+        thread_.join();
+    }
+
     void Serve() {
         GrowHeapAhead();
         std::unique_lock lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || release_ || job_ != nullptr; });
-            if (release_) {
-                // The caller goes on meanwhile; the next work starts after it.
+            wake_.wait(lock, [this] { return stopping_ || releases_ > 0 || job_ != nullptr; });
+            if (releases_ > 0) {
+                // The caller goes on meanwhile; the next work starts after it. Asked again
+                // meanwhile, it gives back again.
+                const int asked = releases_;
                 lock.unlock();
                 ReleaseFreedHeap();
                 lock.lock();
-                release_ = false;
+                releases_ -= asked;
+                if (releases_ == 0 && running_ == 0) break;
             } else if (job_ != nullptr) {
                 const std::function<void()>* work = job_;
                 lock.unlock();
@@ -132,48 +166,49 @@ class HeapApartThread {
                 lock.lock();
                 job_ = nullptr;
             } else {
-                return;
+                break;
             }
             done_.notify_all();
         }
+        ended_ = true;
+        done_.notify_all();
     }
 
     std::mutex caller_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_, done_;
     const std::function<void()>* job_ = nullptr;
     std::exception_ptr* failure_ = nullptr;
-    bool release_ = false;
+    int running_ = 0;   // callers between the start of their work and the end of their adopt
+    int releases_ = 0;  // give-backs asked for and not yet ended
+    bool ended_ = true;
     bool stopping_ = false;
     std::thread thread_;
 };
 
-HeapApartThread* TheHeapApartThread() {
-    try {
-        static HeapApartThread thread;
-        return &thread;
-    } catch (const std::system_error&) {
-        Warning("no thread for a heap apart, running on this one", std::current_exception());
-        return nullptr;
-    }
+HeapApartThread& TheHeapApartThread() {
+    static HeapApartThread thread;
+    return thread;
 }
 
 }  // namespace
 
 void RunInHeapApart(const std::function<void()>& work, const std::function<void()>& adopt) {
-    HeapApartThread* apart = TheHeapApartThread();
-    if (apart != nullptr && !apart->IsThisThread()) {
-        apart->Run(work, adopt);
+    HeapApartThread& apart = TheHeapApartThread();
+    if (!apart.IsThisThread()) {
+        if (apart.Run(work, adopt)) return;
+        work();
+        if (adopt) adopt();
+        ReleaseFreedHeap();
         return;
     }
     work();
     if (adopt) adopt();
-    if (apart == nullptr) ReleaseFreedHeap();
 }
 
 void AwaitHeapRelease() {
-    if (HeapApartThread* apart = TheHeapApartThread(); apart != nullptr && !apart->IsThisThread())
-        apart->AwaitRelease();
+    HeapApartThread& apart = TheHeapApartThread();
+    if (!apart.IsThisThread()) apart.AwaitRelease();
 }
 
 }  // namespace base

@@ -2,8 +2,8 @@
 // same driver. One measurement per process, so that the peak resident size is that run's own.
 //
 //   ado_open_bench prepare DSN ROWS   creates or reuses the table bench_rows with ROWS rows
-//   ado_open_bench ado DSN            opens "select * from bench_rows" through TADOQuery, closes
-//                                     it and opens it again
+//   ado_open_bench ado DSN [OPENS]    opens "select * from bench_rows" through TADOQuery, closes
+//                                     it and opens it again, OPENS times in all (2)
 //   ado_open_bench ado-once DSN       opens it once (for a profile or a count of instructions)
 //   ado_open_bench ado-readonly DSN   as ado, read-only: no writer, so no catalog queries after
 //                                     the rows (the code and caches they leave resident are in
@@ -20,10 +20,13 @@
 // (snapshot_mib) and that its arrays reserve (reserved_mib, of which only what was written is
 // resident), the resident size once it is closed (closed_rss_mib: where the second open starts),
 // the peak of the second open alone and its time (second_wall: the heap that the first open grew
-// is there already).
+// is there already), and the peak of each later open (later_peaks_mib, comma-separated). Peaks
+// and resident sizes before and after the opens are printed to the KiB: the second open's peak is
+// measured against the first's.
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -209,8 +212,11 @@ int main(int argc, char** argv) {
         size_t held = 0;
         size_t reserved = 0;
         const bool once = mode == "ado-once";
+        const int opens = argc > 3 ? std::max(2, std::atoi(argv[3])) : 2;
         const bool readOnly = mode == "ado-readonly";
         if (mode == "ado" || once || readOnly) {
+            std::vector<double> more;  // the peaks of the third and later opens
+            more.reserve(static_cast<size_t>(opens));
             TADOQuery query;
             query.SetConnection(&connection);
             if (readOnly) query.SetLockType(ltReadOnly);
@@ -231,33 +237,46 @@ int main(int argc, char** argv) {
             const double releasedCpu = CpuSeconds() - cpuStart;
             const double peak = PeakRssMiB();
             const double resident = StatusMiB("VmRSS");
-            std::printf(
-                "ado rows=%zu wall=%.3f cpu=%.3f release_wait=%.3f released_cpu=%.3f "
-                "peak_rss_mib=%.1f base_rss_mib=%.1f rss_mib=%.1f snapshot_mib=%.1f "
-                "reserved_mib=%.1f",
-                rows, wall, cpu, releaseWait, releasedCpu, peak, before, resident,
-                static_cast<double>(held) / 1048576.0, static_cast<double>(reserved) / 1048576.0);
+            double closed = -1, second = -1, secondWall = -1;
             if (!once) {
-                // The second open starts from what the first left behind.
+                // The second open starts from what the first left behind. Nothing is printed
+                // before it: printing would bring in pages (its code, the stream's buffer) that
+                // the second open's peak would count as its own.
                 query.Close();
-                const double closed = StatusMiB("VmRSS");
+                closed = StatusMiB("VmRSS");
                 const bool reset = ResetPeak();
                 const auto secondStart = std::chrono::steady_clock::now();
                 query.Open();
-                const double secondWall =
+                secondWall =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - secondStart)
                         .count();
                 base::AwaitHeapRelease();
-                const double second = reset ? StatusMiB("VmHWM") : -1;
-                std::printf(" closed_rss_mib=%.1f second_peak_mib=%.1f second_wall=%.3f", closed,
-                            second, secondWall);
+                if (reset) second = StatusMiB("VmHWM");
+                for (int k = 3; k <= opens; ++k) {
+                    query.Close();
+                    ResetPeak();
+                    query.Open();
+                    base::AwaitHeapRelease();
+                    more.push_back(StatusMiB("VmHWM"));
+                }
             }
+            std::printf(
+                "ado rows=%zu wall=%.3f cpu=%.3f release_wait=%.3f released_cpu=%.3f "
+                "peak_rss_mib=%.3f base_rss_mib=%.3f rss_mib=%.1f snapshot_mib=%.1f "
+                "reserved_mib=%.1f",
+                rows, wall, cpu, releaseWait, releasedCpu, peak, before, resident,
+                static_cast<double>(held) / 1048576.0, static_cast<double>(reserved) / 1048576.0);
+            if (!once)
+                std::printf(" closed_rss_mib=%.3f second_peak_mib=%.3f second_wall=%.3f", closed,
+                            second, secondWall);
+            for (size_t k = 0; k < more.size(); ++k)
+                std::printf("%s%.3f", k == 0 ? " later_peaks_mib=" : ",", more[k]);
             std::printf("\n");
         } else {
             rows = PlainFetch(*connection.Handle());
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("plain rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.1f\n", rows, wall,
+            std::printf("plain rows=%zu wall=%.3f cpu=%.3f peak_rss_mib=%.3f\n", rows, wall,
                         CpuSeconds() - cpuStart, PeakRssMiB());
         }
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -86,31 +87,44 @@ int Window(int argc, char** argv) {
 
     // The test twice, as an operator repeats it: the second must take no more memory than the
     // first. Each click's peak is its own where the kernel can start a new one (else the
-    // process's so far).
+    // process's so far). The figures are printed after both: printing in between would bring in
+    // pages (its code, the stream's buffer) that the second click's peak would count as its own.
+    struct Click {
+        double painted, handler, rss, peak, live, laterRss, laterPeak;
+    };
+    std::array<Click, 2> clicks{};
+    bool ownPeak = true;
     QElapsedTimer t;
     int rows = 0;
-    for (int click = 1; click <= 2; ++click) {
-        const bool ownPeak = ResetPeak();
+    for (Click& c : clicks) {
+        ownPeak = ResetPeak() && ownPeak;
         t.start();
         Form1->Button1->click();
-        const double handler = Ms(t);
+        c.handler = Ms(t);
         grid->viewport()->repaint();
-        const double painted = Ms(t);
+        c.painted = Ms(t);
         rows = grid->GridModel()->rowCount();
         if (rows <= 1) {
             std::fprintf(stderr, "GridBench: the test showed no rows\n");
             return 1;
         }
-        const double live =
-            static_cast<double>(Form1->ADOQuery1->Result()->MemoryUsage()) / (1024.0 * 1024.0);
+        c.live = static_cast<double>(Form1->ADOQuery1->Result()->MemoryUsage()) / (1024.0 * 1024.0);
+        c.rss = RssMiB();
+        c.peak = PeakMiB();
+        QTest::qWait(3000);
+        c.laterRss = RssMiB();
+        c.laterPeak = PeakMiB();
+    }
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        const Click& c = clicks[i];
+        const int click = static_cast<int>(i) + 1;
         std::printf(
             "window  click %d: rows %d  click to painted rows %.0f ms (handler %.0f ms)  rss %.0f "
-            "MiB (+%.0f)  %s %.1f MiB  snapshot %.0f MiB\n",
-            click, rows, painted, handler, RssMiB(), RssMiB() - before,
-            ownPeak ? "click's peak" : "peak", PeakMiB(), live);
-        QTest::qWait(3000);
-        std::printf("window  click %d: 3 s later rss %.0f MiB (+%.0f)  peak %.1f MiB\n", click,
-                    RssMiB(), RssMiB() - before, PeakMiB());
+            "MiB (+%.0f)  %s %.3f MiB  snapshot %.0f MiB\n",
+            click, rows, c.painted, c.handler, c.rss, c.rss - before,
+            ownPeak ? "click's peak" : "peak", c.peak, c.live);
+        std::printf("window  click %d: 3 s later rss %.0f MiB (+%.0f)  peak %.3f MiB\n", click,
+                    c.laterRss, c.laterRss - before, c.laterPeak);
     }
 
     // The grid's own share: its layout anew over the result already held.

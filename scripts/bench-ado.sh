@@ -76,6 +76,10 @@ SQL
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 range() { sort -n | awk 'NR==1 {lo=$1} {hi=$1} END {print lo "-" hi}'; }
 field() { sed -n "s/.* $1=\([0-9.-]*\).*/\1/p"; }
+over_first() {
+    awk '{ delete v; for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+           if (v["second_peak_mib"] != "") printf "%.3f\n", v["second_peak_mib"] - v["peak_rss_mib"] }'
+}
 against=${BENCH_AGAINST:+$BENCH_AGAINST/bench/ado_open_bench}
 [ -z "$against" ] || [ -x "$against" ] || { echo "not found: $against" >&2; exit 1; }
 # Medians and ranges of a series of result lines, prefixed with its name.
@@ -94,6 +98,11 @@ summary() {
             v=$(printf '%s\n' "$@" | field "$key" | median)
             line="$line $key=${v:-?}"
         done
+        # Each run's second peak against its own first: the two peaks' medians may come from
+        # different runs.
+        v=$(printf '%s\n' "$@" | over_first | median)
+        r=$(printf '%s\n' "$@" | over_first | range)
+        line="$line second_over_first_mib=$v ($r)"
     fi
     echo "$line"
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 #include <stdexcept>
 #include <string>
@@ -34,21 +35,51 @@ TEST(RunInHeapApart, RunsTheWorkOnceOnAnotherThreadAndWaitsForIt) {
     EXPECT_EQ(made.size(), size_t{1} << 20);
 }
 
-// One heap for every open: the same thread each time, and work within work at once.
-TEST(RunInHeapApart, RunsEveryWorkOnTheOneThreadAndNestedWorkAtOnce) {
-    std::thread::id first, second, nested;
-    base::RunInHeapApart([&] { first = std::this_thread::get_id(); });
+// Work within work runs at once, on the same thread; work from any caller runs apart.
+TEST(RunInHeapApart, RunsNestedWorkAtOnceAndEveryCallersWorkApart) {
+    std::thread::id outer, nested;
     base::RunInHeapApart([&] {
-        second = std::this_thread::get_id();
+        outer = std::this_thread::get_id();
         base::RunInHeapApart([&] { nested = std::this_thread::get_id(); });
     });
-    EXPECT_EQ(second, first);
-    EXPECT_EQ(nested, first);
-    std::thread::id fromOther;
+    EXPECT_EQ(nested, outer);
+    std::thread::id other, fromOther;
     std::thread([&] {
+        other = std::this_thread::get_id();
         base::RunInHeapApart([&] { fromOther = std::this_thread::get_id(); });
     }).join();
-    EXPECT_EQ(fromOther, first);
+    EXPECT_NE(fromOther, other);
+    EXPECT_NE(fromOther, std::this_thread::get_id());
+}
+
+// Callers on several threads at once, some awaiting the give-back, some opening again from
+// adopt, while a thread apart ends and the next starts: every work and adopt runs once.
+TEST(RunInHeapApart, ServesCallersOfManyThreadsWhileItsThreadEndsAndStartsAgain) {
+    constexpr int kCallers = 4, kRuns = 50;
+    std::atomic<int> works{0}, adopts{0}, apart{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            const std::thread::id self = std::this_thread::get_id();
+            for (int r = 0; r < kRuns; ++r) {
+                base::RunInHeapApart(
+                    [&] {
+                        ++works;
+                        if (std::this_thread::get_id() != self) ++apart;
+                    },
+                    [&] {
+                        ++adopts;
+                        if (r % 3 == 0) base::RunInHeapApart([&] { ++works; });
+                    });
+                if ((r + c) % 4 == 0) base::AwaitHeapRelease();
+            }
+        });
+    for (auto& t : callers) t.join();
+    base::AwaitHeapRelease();
+    const int nested = kCallers * ((kRuns + 2) / 3);
+    EXPECT_EQ(works.load(), kCallers * kRuns + nested);
+    EXPECT_EQ(adopts.load(), kCallers * kRuns);
+    EXPECT_EQ(apart.load(), kCallers * kRuns);
 }
 
 TEST(RunInHeapApart, RethrowsWhatTheWorkThrewAsItWas) {
@@ -114,6 +145,27 @@ TEST(RunInHeapApart, GivesTheFreedHeapBackOnceAwaited) {
     EXPECT_LT(mallinfo2().fsmblks, size_t{1} << 20);
 #else
     GTEST_SKIP() << "the C library's heap lists are glibc's";
+#endif
+}
+
+// A thread keeps the last small blocks it freed of each size; once awaited, those of the work's
+// thread are back in the heap, where they no longer hold its top in place.
+TEST(RunInHeapApart, ReturnsTheBlocksItsThreadKeptOnceAwaited) {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    base::AwaitHeapRelease();
+    const size_t before = mallinfo2().uordblks;
+    base::RunInHeapApart([] {
+        for (size_t size = 16; size <= 1024; size += 16) {
+            void* blocks[8];
+            for (void*& b : blocks) b = std::malloc(size);
+            for (void* b : blocks) std::free(b);
+        }
+    });
+    base::AwaitHeapRelease();
+    // Kept, they are 7 of each size: over 200 KiB in use.
+    EXPECT_LT(mallinfo2().uordblks, before + (32 << 10));
+#else
+    GTEST_SKIP() << "the cache of freed blocks is glibc's";
 #endif
 }
 
