@@ -125,10 +125,13 @@ TEST(RunInHeapApart, AdoptsOnTheCallerAfterTheWorkAndRethrowsWhatItThrew) {
         base::RunInHeapApart([] {}, [&] { nestedAdopt = std::this_thread::get_id(); });
     });
     EXPECT_EQ(nestedAdopt, worker);
-    // The caller's adopt may open again.
+    // The caller's adopt may open again, on the thread of the work it adopts.
+    std::thread::id adoptedWork;
     base::RunInHeapApart(
-        [] {}, [&] { base::RunInHeapApart([&] { workOfAdopt = std::this_thread::get_id(); }); });
-    EXPECT_EQ(workOfAdopt, worker);
+        [&] { adoptedWork = std::this_thread::get_id(); },
+        [&] { base::RunInHeapApart([&] { workOfAdopt = std::this_thread::get_id(); }); });
+    EXPECT_EQ(workOfAdopt, adoptedWork);
+    EXPECT_NE(workOfAdopt, std::this_thread::get_id());
 }
 
 // Small blocks freed by the work lie in the C library's lists of freed blocks until the heap is
