@@ -15,15 +15,15 @@ void FixLargeBlockThreshold();
 void ReleaseFreedHeap();
 
 // Runs work to its end on a thread apart, then adopt on the calling thread, and rethrows what
-// either threw; work that runs on that thread already (within work or adopt) runs at once. The C
-// library gives that thread a heap apart, and a driver's copy of a whole result, made and freed
-// within work, then never has the caller's blocks among its pages: the next open lays its result
-// out as the first did instead of into the gaps of the last. After adopt, that thread gives the
-// freed heap back (ReleaseFreedHeap) while the caller goes on, and ends; the next work starts
-// after it, on a new thread that the C library gives the same heap. adopt is where the caller
-// frees what work left it to free, as a free into that heap waits while it is given back. Runs
-// both on the calling thread, and gives the heap back there, with a warning, where no thread can
-// be started.
+// either threw; work within work runs at once, work within adopt on the thread of the work it
+// adopts. The C library gives that thread a heap apart, and a driver's copy of a whole result, made
+// and freed within work, then never has the caller's blocks among its pages: the next open lays its
+// result out as the first did instead of into the gaps of the last. After adopt, that thread gives
+// the freed heap back (ReleaseFreedHeap) while the caller goes on, and ends; the next work starts
+// after it, on a new thread that the C library gives the heap of the thread that ended last. adopt
+// is where the caller frees what work left it to free, as a free into that heap waits while it is
+// given back. Runs both on the calling thread, and gives the heap back there, with a warning, where
+// no thread can be started.
 void RunInHeapApart(const std::function<void()>& work, const std::function<void()>& adopt = {});
 
 // Returns once the heap freed by the last work is given back and its thread has ended: before
