@@ -195,15 +195,12 @@ HeapApartThread& TheHeapApartThread() {
 
 void RunInHeapApart(const std::function<void()>& work, const std::function<void()>& adopt) {
     HeapApartThread& apart = TheHeapApartThread();
-    if (!apart.IsThisThread()) {
-        if (apart.Run(work, adopt)) return;
-        work();
-        if (adopt) adopt();
-        ReleaseFreedHeap();
-        return;
-    }
+    const bool nested = apart.IsThisThread();
+    if (!nested && apart.Run(work, adopt)) return;
     work();
     if (adopt) adopt();
+    // No thread could be started: the heap is given back here.
+    if (!nested) ReleaseFreedHeap();
 }
 
 void AwaitHeapRelease() {

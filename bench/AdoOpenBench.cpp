@@ -191,7 +191,9 @@ size_t PlainFetch(const ado::odbc::OdbcConnection& c) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s prepare|ado|ado-once|ado-readonly|plain DSN [ROWS]\n",
+        std::fprintf(stderr,
+                     "usage: %s prepare DSN ROWS | ado DSN [OPENS] | ado-once|ado-readonly|plain "
+                     "DSN\n",
                      argv[0]);
         return 2;
     }
